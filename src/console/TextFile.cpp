@@ -1,0 +1,68 @@
+#include "console/TextFile.h"
+
+#include "console/IoResult.h"
+#include "pc/Machine.h"
+
+using pc::Pc;
+
+namespace {
+
+constexpr std::uint16_t kFileNotOpenForOutput = 105;
+
+void Flush(TextFile& file) {
+    if (file.buffered == 0) return;
+    const pc::DosResult r = Pc().dos.Write(file.handle, file.buffer, static_cast<std::size_t>(file.buffered));
+    file.buffered = 0;
+    if (r.code != 0) SetIoResult(r.code);
+}
+
+bool ReadyForOutput(TextFile& file) {
+    if (PendingIoResult() != 0) return false;
+    if (!file.open) {
+        SetIoResult(kFileNotOpenForOutput);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void BindFile(TextFile& file, std::string_view name) {
+    const std::size_t n = name.size() < TextFile::kMaxName ? name.size() : TextFile::kMaxName;
+    for (std::size_t i = 0; i < n; ++i) file.name[i] = name[i];
+    file.name[n] = '\0';
+    file.nameLength = static_cast<std::uint8_t>(n);
+    file.open = false;
+    file.buffered = 0;
+}
+
+void CreateFile(TextFile& file) {
+    if (PendingIoResult() != 0) return;
+    if (file.open) CloseFile(file);
+    const pc::DosResult r = Pc().dos.Create(std::string_view(file.name, file.nameLength));
+    if (r.code != 0) {
+        SetIoResult(r.code);
+        return;
+    }
+    file.handle = r.value;
+    file.open = true;
+    file.buffered = 0;
+}
+
+void WriteString(TextFile& file, std::string_view text) {
+    for (const char c : text) {
+        if (!ReadyForOutput(file)) return;
+        file.buffer[file.buffered++] = static_cast<std::uint8_t>(c);
+        if (file.buffered == TextFile::kBufferSize) Flush(file);
+    }
+}
+
+void EndLine(TextFile& file) { WriteString(file, std::string_view("\r\n", 2)); }
+
+void CloseFile(TextFile& file) {
+    if (!ReadyForOutput(file)) return;
+    Flush(file);
+    file.open = false;
+    const pc::DosResult r = Pc().dos.Close(file.handle);
+    if (r.code != 0) SetIoResult(r.code);
+}

@@ -1,0 +1,140 @@
+#include "pc/DosFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc/Cp437.h"
+
+namespace pc {
+
+namespace {
+
+struct ErrnoCode {
+    int error;
+    std::uint16_t code;
+};
+
+// What the host says, as DOS and the runtime would have said it.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, 3},   {ENOTDIR, 3}, {ENAMETOOLONG, 3},
+    {EMFILE, 4},   {ENFILE, 4},
+    {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},       {ETXTBSY, 5},
+    {EROFS, 150},
+    {ENXIO, 152},  {ENODEV, 152},
+    {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+};
+constexpr std::uint16_t kGeneralFailure = 162;
+constexpr std::uint16_t kInvalidHandle = 6;
+
+}  // namespace
+
+std::uint16_t DosFiles::CodeForErrno(int error) {
+    for (const ErrnoCode& e : kErrnoCodes)
+        if (e.error == error) return e.code;
+    return kGeneralFailure;
+}
+
+DosFiles::DosFiles() : directoryFd_(AT_FDCWD) { hostFds_.fill(-1); }
+
+DosFiles::~DosFiles() { CloseAll(); }
+
+int DosFiles::FreeHandle() const {
+    for (int h = kFirstFileHandle; h < kMaxHandles; ++h)
+        if (hostFds_[h] < 0) return h;
+    return -1;
+}
+
+DosResult DosFiles::Create(std::string_view name) {
+    const int slot = FreeHandle();
+    if (slot < 0) return {4, 0};
+    if (name.empty()) return {3, 0};
+    const std::string path(name);
+    int fd;
+    do {
+        fd = ::openat(directoryFd_, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {CodeForErrno(errno), 0};
+    hostFds_[slot] = fd;
+    return {0, static_cast<std::uint16_t>(slot)};
+}
+
+DosResult DosFiles::Open(std::string_view name) {
+    const int slot = FreeHandle();
+    if (slot < 0) return {4, 0};
+    const std::string path = FindHostPath(name);
+    if (path.empty()) return {2, 0};  // file not found
+    int fd;
+    do {
+        fd = ::openat(directoryFd_, path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {CodeForErrno(errno), 0};
+    hostFds_[slot] = fd;
+    return {0, static_cast<std::uint16_t>(slot)};
+}
+
+DosResult DosFiles::Read(std::uint16_t handle, std::uint8_t* data, std::size_t count) {
+    if (handle >= kMaxHandles || hostFds_[handle] < 0) return {kInvalidHandle, 0};
+    if (count > 0xFFFF) count = 0xFFFF;  // one DOS read moves at most 64 KB - 1
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(hostFds_[handle], data + done, count - done);
+        if (n > 0) { done += static_cast<std::size_t>(n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        return {CodeForErrno(errno), static_cast<std::uint16_t>(done)};
+    }
+    return {0, static_cast<std::uint16_t>(done)};
+}
+
+DosResult DosFiles::Write(std::uint16_t handle, const std::uint8_t* data, std::size_t count) {
+    if (handle >= kMaxHandles || hostFds_[handle] < 0) return {kInvalidHandle, 0};
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(hostFds_[handle], data + done, count - done);
+        if (n > 0) { done += static_cast<std::size_t>(n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        const std::uint16_t code = CodeForErrno(errno);
+        // A full disk is no error to DOS: it reports the bytes it took, and the runtime
+        // makes the short count its "disk write error".
+        if (code == 101) break;
+        return {code, static_cast<std::uint16_t>(done)};
+    }
+    if (done < count) return {101, static_cast<std::uint16_t>(done)};
+    return {0, static_cast<std::uint16_t>(done)};
+}
+
+DosResult DosFiles::Close(std::uint16_t handle) {
+    if (handle >= kMaxHandles || hostFds_[handle] < 0) return {kInvalidHandle, 0};
+    const int fd = hostFds_[handle];
+    hostFds_[handle] = -1;
+    // Linux releases the descriptor even when close reports an error; a late write-back
+    // failure (NFS, a quota) still counts as the close failing.
+    if (::close(fd) != 0 && errno != EINTR) return {CodeForErrno(errno), 0};
+    return {0, 0};
+}
+
+void DosFiles::CloseAll() {
+    for (int& fd : hostFds_)
+        if (fd >= 0) { ::close(fd); fd = -1; }
+}
+
+std::string Cp437NameToUtf8(std::string_view name) {
+    std::string out;
+    for (const char c : name) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::string DosFiles::FindHostPath(std::string_view name) const {
+    if (name.empty()) return {};
+    struct stat st;
+    const std::string raw(name);
+    if (::fstatat(directoryFd_, raw.c_str(), &st, 0) == 0) return raw;
+    const std::string utf8 = Cp437NameToUtf8(name);
+    if (::fstatat(directoryFd_, utf8.c_str(), &st, 0) == 0) return utf8;
+    return {};
+}
+
+}  // namespace pc

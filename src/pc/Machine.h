@@ -1,0 +1,75 @@
+// The emulated PC the program runs on: its text buffer, video BIOS, VGA DAC, keyboard BIOS,
+// timer and speaker, DOS files, the Ctrl+Break flag and the module player driver. The
+// program reaches it through `Pc()`, as it would reach the BIOS, DOS and the I/O ports; a
+// backend (the terminal, or the test machine) presents it through `Platform`.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/DosFiles.h"
+#include "pc/KeyboardBios.h"
+#include "pc/ModuleKit.h"
+#include "pc/Platform.h"
+#include "pc/TextBuffer.h"
+#include "pc/Timer.h"
+#include "pc/VgaDac.h"
+#include "pc/VideoBios.h"
+
+namespace pc {
+
+// Sees every OUT the program makes, for tests that count or order port writes.
+class PortObserver {
+public:
+    virtual ~PortObserver() = default;
+    virtual void PortWritten(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+class Machine {
+public:
+    explicit Machine(Platform& platform);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Platform& platform() { return *platform_; }
+
+    // I/O ports.
+    void Out(std::uint16_t port, std::uint8_t value);
+    std::uint8_t In(std::uint16_t port);
+    void SetPortObserver(PortObserver* observer) { portObserver_ = observer; }
+
+    // Interrupt 16h, function 00h: the next key word, waiting for one. Returns 0 without a
+    // key when Ctrl+Break is pressed while it waits, so the caller can act on the flag.
+    std::uint16_t ReadKey();
+
+    // The Ctrl+Break flag, set from the break interrupt (the terminal's Ctrl+C or SIGINT)
+    // and acted on by the program at its next key read or console write.
+    bool BreakPressed() const { return breakPressed_; }
+    void PressBreak() { breakPressed_ = true; }
+    void ClearBreak() { breakPressed_ = false; }
+
+    // Interrupt 21h, function 4Ch. Restoring the interrupt vectors found at start takes the
+    // timer interrupt back from the module driver, so no music outlives the process.
+    [[noreturn]] void EndProcess(int code);
+
+private:
+    Platform* platform_;  // first: the units below keep a reference to it
+
+public:
+    TextBuffer text;
+    VideoBios video;
+    VgaDac dac;
+    KeyboardBios keyboard;
+    Timer timer;
+    DosFiles dos;
+    ModuleKit* moduleKit = nullptr;  // the resident driver, when one is loaded
+
+private:
+    PortObserver* portObserver_ = nullptr;
+    bool breakPressed_ = false;
+};
+
+// The PC the program runs on. Exactly one is installed while the program runs.
+Machine& Pc();
+void InstallPc(Machine* machine);
+
+}  // namespace pc

@@ -1,0 +1,36 @@
+// The narrow face between the emulated PC and whatever presents it: the terminal backend
+// for the real program, the test machine for tests. Everything the PC cannot model by
+// itself -- time passing, keys arriving, the picture and sound reaching a person, the
+// process ending -- goes through here and nowhere else.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Monotonic time in microseconds.
+    virtual std::uint64_t Now() = 0;
+
+    // Returns at `deadline` (or at once if it has passed). Keys that arrive meanwhile go
+    // into the keyboard buffer and the display is kept up to date, as on a PC whose
+    // interrupts keep running while a program waits.
+    virtual void SleepUntil(std::uint64_t deadline) = 0;
+
+    // Returns once the keyboard buffer holds a key or Ctrl+Break has been pressed.
+    virtual void WaitForKey() = 0;
+
+    // The speaker's square wave: `hz` while sounding, 0 when silent.
+    virtual void SpeakerChanged(unsigned hz) = 0;
+
+    // The BIOS bell (teletype output of 07h).
+    virtual void Bell() = 0;
+
+    // The process ends with `code`; the display is left showing the PC's last picture.
+    [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+#include "pc/TextBuffer.h"
+
+#include <cstring>
+
+namespace pc {
+
+void TextBuffer::Put(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
+    const std::size_t at = Offset(column, row);
+    bytes_[at] = ch;
+    bytes_[at + 1] = attribute;
+    ++generation_;
+}
+
+void TextBuffer::CopyIn(std::size_t offset, const std::uint8_t* data, std::size_t count) {
+    if (offset >= kBytes) return;
+    if (count > kBytes - offset) count = kBytes - offset;  // the segment ends at 4000 bytes here
+    std::memcpy(bytes_.data() + offset, data, count);
+    ++generation_;
+}
+
+}  // namespace pc

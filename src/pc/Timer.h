@@ -1,0 +1,51 @@
+// The 8254 programmable interval timer, as far as the program reaches it, and the BIOS
+// services built on its channel 0.
+//   43h (W): control word. B6h = channel 2, low byte then high byte, mode 3 (square wave).
+//   42h (R/W): channel 2 count. The output is the input clock, 1 193 182 Hz, divided by it
+//              (a count of 0 means 65 536).
+//   61h (R/W): bit 0 gates channel 2, bit 1 connects its output to the speaker; the
+//              speaker sounds only with both set.
+// Channel 0 ticks the BIOS clock 18.2 times a second (every 54.9 ms). Interrupt 15h,
+// function 86h, waits CX:DX microseconds.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class Platform;
+
+class Timer {
+public:
+    static constexpr std::uint32_t kInputClockHz = 1193182;
+
+    explicit Timer(Platform*& platform) : platform_(platform) {}
+
+    void WritePort(std::uint16_t port, std::uint8_t value);
+    std::uint8_t ReadPort(std::uint16_t port) const;
+
+    // What the speaker is doing now: its frequency, or 0 when silent.
+    unsigned SpeakerHz() const;
+
+    // Interrupt 15h, function 86h. Waits are kept to a schedule: when one follows closely on
+    // the one before, it ends counted from where that one was due to end, not from when it
+    // actually ended, so a host that oversleeps one wait takes the time from the next and a
+    // run of waits lasts what their sum says.
+    void TimedWait(std::uint16_t cx, std::uint16_t dx);
+
+    // BIOS ticks since start (0040:006Ch), from channel 0's 18.2 Hz.
+    std::uint32_t TickCount() const;
+
+private:
+    void NotifySpeaker();
+
+    Platform*& platform_;
+    std::uint16_t channel2Count_ = 0;
+    bool channel2HighNext_ = false;
+    std::uint8_t channel2Latch_ = 0;
+    std::uint8_t port61_ = 0;
+    unsigned lastSpeakerHz_ = 0;
+    std::uint64_t scheduleEnd_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,73 @@
+// Renders the PC's display for a terminal: the bytes that take a terminal from the frame it
+// shows to the next one, writing only what changed. Pure: it produces bytes, the caller
+// sends them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace pc::terminal {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;  // 0-255
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct FrameCell {
+    std::uint8_t ch = ' ';  // CP437
+    Rgb fg, bg;
+    bool blink = false;
+    friend bool operator==(const FrameCell&, const FrameCell&) = default;
+};
+
+// What a VGA would put on the glass: the text buffer through the attribute controller and
+// the DAC, and the cursor.
+struct Frame {
+    static constexpr int kColumns = 80, kRows = 25;
+    std::array<FrameCell, kColumns * kRows> cells{};
+    int cursorColumn = 0, cursorRow = 0;  // zero-based
+    bool cursorVisible = true;
+    friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+enum class ColourMode { TrueColour, Colour256, Colour16 };
+enum class Charset { Utf8, Cp437 };
+
+struct TerminalTraits {
+    ColourMode colours = ColourMode::TrueColour;
+    Charset charset = Charset::Utf8;
+    bool synchronizedOutput = false;  // wrap frames in DEC mode 2026
+};
+
+// The nearest colour of the xterm 256-colour cube and grey ramp (16-255), and of the 16
+// ANSI colours (0-15, in SGR order: black, red, green, yellow, blue, magenta, cyan, white,
+// then the bright ones).
+int Nearest256(Rgb c);
+int Nearest16(Rgb c);
+
+class FrameWriter {
+public:
+    explicit FrameWriter(TerminalTraits traits) : traits_(traits) {}
+    void SetTraits(TerminalTraits traits) { traits_ = traits; Invalidate(); }
+    const TerminalTraits& traits() const { return traits_; }
+
+    // Forget what the terminal shows, so the next frame is painted whole (after a resize,
+    // a resume, a change of charset).
+    void Invalidate() { known_ = false; }
+
+    // Appends to `out` the bytes that take the terminal from the last frame rendered (or
+    // from an unknown state) to `next`, and takes `next` as what the terminal now shows.
+    // Appends nothing when nothing changed. Autowrap is kept off while painting, the
+    // attributes are left reset and the cursor ends where the frame has it.
+    void Render(const Frame& next, std::string& out);
+
+    const Frame& shown() const { return shown_; }
+
+private:
+    TerminalTraits traits_;
+    Frame shown_{};
+    bool known_ = false;
+};
+
+}  // namespace pc::terminal

@@ -1,0 +1,49 @@
+// Turns the bytes a terminal sends into what the PC's keyboard BIOS would give: words of
+// scan code (high byte) and character (low byte). Pure: no I/O, and time comes in as an
+// argument, so a lone Esc becomes Esc when the caller says enough time has passed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::terminal {
+
+class KeySink {
+public:
+    virtual ~KeySink() = default;
+    virtual void OnKey(std::uint16_t word) = 0;
+    // Ctrl+C (byte 3): the PC's Ctrl+Break.
+    virtual void OnBreak() = 0;
+    // A cursor-position report (ESC [ row ; column R), 1-based.
+    virtual void OnCursorReport(int row, int column) = 0;
+};
+
+class KeyDecoder {
+public:
+    // How long a lone Esc waits for the rest of a sequence.
+    static constexpr std::uint64_t kEscTimeoutUs = 40'000;
+
+    // Raw CP437 input (a bulletin-board caller) instead of UTF-8.
+    void SetCp437(bool cp437) { cp437_ = cp437; }
+    // While a cursor-position report is awaited, ESC [ 1 ; n R is taken as one rather than
+    // as a modified F3.
+    void ExpectCursorReport(bool expect) { expectReport_ = expect; }
+
+    void Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_t nowUs, KeySink& sink);
+    // Time has passed without input: ends a pending lone Esc once it is due.
+    void Tick(std::uint64_t nowUs, KeySink& sink);
+    // When Tick next has something to do; 0 when nothing is pending.
+    std::uint64_t Deadline() const;
+
+private:
+    static constexpr std::size_t kMaxPending = 64;
+
+    bool cp437_ = false;
+    bool expectReport_ = false;
+    // Implementation state: the bytes of an unfinished sequence or UTF-8 character.
+    std::uint8_t pending_[kMaxPending] = {};
+    std::size_t pendingCount_ = 0;
+    std::uint64_t pendingSince_ = 0;
+};
+
+}  // namespace pc::terminal

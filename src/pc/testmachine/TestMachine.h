@@ -1,0 +1,122 @@
+// The PC as tests run the program on it: a virtual clock that a wait moves on at once,
+// keys from a script (a read past its end fails the test rather than hang it), everything
+// the program did to the hardware open to inspection, files in a fresh temporary folder,
+// and the end of the process caught with its code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/Machine.h"
+
+namespace pc::testing {
+
+// Thrown by the end of the process; `Run` catches it.
+struct ProgramEnded {
+    int code;
+};
+
+// Thrown when the program waits for a key the script does not have.
+struct KeysRanOut {
+    std::uint64_t at;
+};
+
+struct SpeakerEvent {
+    std::uint64_t at;  // virtual microseconds
+    unsigned hz;       // 0: silent from here
+};
+
+struct Tone {
+    unsigned hz;
+    std::uint64_t durationUs;
+};
+
+class TestMachine : public Platform, public PortObserver {
+public:
+    TestMachine();
+    ~TestMachine() override;
+
+    Machine& machine() { return machine_; }
+
+    // The script. Plain bytes arrive as the BIOS gives typed characters (scan code 0 for
+    // those the tests do not care about); an extended key as character 0 and its scan code.
+    void Type(std::string_view bytes);
+    void TypeByte(std::uint8_t byte);
+    void TypeExtended(std::uint8_t scanCode);
+    // Ctrl+Break pressed while the program waits for the next key.
+    void TypeBreak();
+    // Runs `look` when the program next waits for a key, before that key arrives: to see
+    // the machine as the user sees it at that moment.
+    void LookAt(std::function<void()> look);
+    // Runs `look` once, at the program's next OUT to a port (before it takes effect).
+    void LookAtNextPortWrite(std::function<void()> look) { portLook_ = std::move(look); }
+    std::size_t KeysLeft() const { return script_.size(); }
+
+    // Runs the program until it ends and gives its exit code. A program that returns
+    // instead of ending the process gives -1.
+    int Run(const std::function<void()>& program);
+
+    // The screen, 1-based (column, row).
+    std::uint8_t CharAt(int column, int row) const;
+    std::uint8_t AttributeAt(int column, int row) const;
+    // `count` characters of a row from `column` on, as CP437 bytes.
+    std::string Text(int column, int row, int count) const;
+    int CursorColumn() const { return machine_.video.CursorColumn() + 1; }
+    int CursorRow() const { return machine_.video.CursorRow() + 1; }
+    bool CursorVisible() const { return machine_.video.CursorVisible(); }
+
+    // Records.
+    std::uint64_t now() const { return now_; }
+    const std::vector<std::uint64_t>& sleeps() const { return sleeps_; }
+    const std::vector<SpeakerEvent>& speaker() const { return speaker_; }
+    std::vector<Tone> Tones() const;
+    int bells() const { return bells_; }
+    struct PortWrite {
+        std::uint16_t port;
+        std::uint8_t value;
+    };
+    const std::vector<PortWrite>& portWrites() const { return portWrites_; }
+    void ClearRecords();
+
+    // The temporary folder that stands for DOS's current directory.
+    const std::string& folder() const { return folder_; }
+    std::string FilePath(std::string_view name) const { return folder_ + "/" + std::string(name); }
+    // A file's bytes, or "<missing>" when there is none.
+    std::string ReadFile(std::string_view name) const;
+    void WriteFile(std::string_view name, std::string_view bytes) const;
+
+    // Platform
+    std::uint64_t Now() override { return now_; }
+    void SleepUntil(std::uint64_t deadline) override;
+    void WaitForKey() override;
+    void SpeakerChanged(unsigned hz) override;
+    void Bell() override { ++bells_; }
+    [[noreturn]] void Exit(int code) override;
+
+    // PortObserver
+    void PortWritten(std::uint16_t port, std::uint8_t value) override;
+
+private:
+    struct ScriptEntry {
+        bool isBreak;
+        std::uint16_t word;
+        std::function<void()> look;
+    };
+
+    Machine machine_;
+    std::deque<ScriptEntry> script_;
+    std::uint64_t now_ = 1'000'000;
+    std::vector<std::uint64_t> sleeps_;
+    std::vector<SpeakerEvent> speaker_;
+    std::vector<PortWrite> portWrites_;
+    int bells_ = 0;
+    std::function<void()> portLook_;
+    std::string folder_;
+    int folderFd_ = -1;
+};
+
+}  // namespace pc::testing
