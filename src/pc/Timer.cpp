@@ -58,6 +58,8 @@ void Timer::NotifySpeaker() {
 }
 
 void Timer::TimedWait(std::uint16_t cx, std::uint16_t dx) {
+    lastCx_ = cx;
+    lastDx_ = dx;
     if (!platform_) return;
     const std::uint64_t us = static_cast<std::uint64_t>(cx) << 16 | dx;
     const std::uint64_t now = platform_->Now();

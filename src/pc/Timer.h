@@ -33,6 +33,10 @@ public:
     // run of waits lasts what their sum says.
     void TimedWait(std::uint16_t cx, std::uint16_t dx);
 
+    // CX and DX as the last timed wait was given them.
+    std::uint16_t LastWaitCx() const { return lastCx_; }
+    std::uint16_t LastWaitDx() const { return lastDx_; }
+
     // BIOS ticks since start (0040:006Ch), from channel 0's 18.2 Hz.
     std::uint32_t TickCount() const;
 
@@ -46,6 +50,7 @@ private:
     std::uint8_t port61_ = 0;
     unsigned lastSpeakerHz_ = 0;
     std::uint64_t scheduleEnd_ = 0;
+    std::uint16_t lastCx_ = 0, lastDx_ = 0;
 };
 
 }  // namespace pc

@@ -93,6 +93,7 @@ void TestMachine::WriteFile(std::string_view name, std::string_view bytes) const
 
 void TestMachine::SleepUntil(std::uint64_t deadline) {
     sleeps_.push_back(deadline > now_ ? deadline - now_ : 0);
+    if (waitLook_) waitLook_(sleeps_.back());
     if (deadline > now_) now_ = deadline;
 }
 

@@ -54,6 +54,8 @@ public:
     void LookAt(std::function<void()> look);
     // Runs `look` once, at the program's next OUT to a port (before it takes effect).
     void LookAtNextPortWrite(std::function<void()> look) { portLook_ = std::move(look); }
+    // Runs `look` at the start of every wait, with its length in microseconds.
+    void LookAtEveryWait(std::function<void(std::uint64_t)> look) { waitLook_ = std::move(look); }
     std::size_t KeysLeft() const { return script_.size(); }
 
     // Runs the program until it ends and gives its exit code. A program that returns
@@ -115,6 +117,7 @@ private:
     std::vector<PortWrite> portWrites_;
     int bells_ = 0;
     std::function<void()> portLook_;
+    std::function<void(std::uint64_t)> waitLook_;
     std::string folder_;
     int folderFd_ = -1;
 };

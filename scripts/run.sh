@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds zyphgen and runs it in run/, a folder of its own beside the sources (git ignores
+# it), where the answer files land and the demo module waits under the module's name.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYPH_WERROR=OFF >/dev/null
+cmake --build "$top/build" >/dev/null
+mkdir -p "$top/run"
+# The module file's name is the three CP437 bytes FFh 2Eh FFh.
+module="$top/run/"$'\xff.\xff'
+if [ -x "$top/build/tools/demo-module/make_demo_module" ] && [ ! -e "$module" ]; then
+  "$top/build/tools/demo-module/make_demo_module" "$module"
+fi
+cd "$top/run"
+exec "$top/build/zyphgen"

@@ -1,0 +1,173 @@
+"""Runs build/zyphgen in a real pseudo-terminal and reads the screen back through pyte,
+a terminal emulator, the way a person at an 80 x 25 terminal would see it."""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+
+import pyte
+
+ZYPHGEN = os.environ.get("ZYPHGEN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "zyphgen")
+
+KEYS = {
+    "enter": b"\r", "esc": b"\x1b", "ctrl-c": b"\x03", "backspace": b"\x7f",
+    "up": b"\x1b[A", "down": b"\x1b[B", "right": b"\x1b[C", "left": b"\x1b[D",
+    "pgdn": b"\x1b[6~", "pgup": b"\x1b[5~", "shift-f5": b"\x1b[15;2~",
+    "alt-n": b"\x1bn", "alt-m": b"\x1bm",
+}
+
+
+class AnsweringScreen(pyte.Screen):
+    """A pyte screen that answers the cursor-position request, as a terminal does."""
+
+    def __init__(self, columns, lines, master):
+        super().__init__(columns, lines)
+        self.master = master
+        self.bells = 0
+
+    def write_process_input(self, data):
+        os.write(self.master, data.encode())
+
+    def bell(self, *args):
+        self.bells += 1
+
+
+class Session:
+    """One run of the program. Use as a context manager; the child is killed on exit."""
+
+    def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True):
+        self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
+        self.modes_before = termios.tcgetattr(self.slave)
+        self.screen = AnsweringScreen(columns, lines, self.master) if answer else pyte.Screen(columns, lines)
+        if not answer:
+            self.screen.write_process_input = lambda data: None
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw = bytearray()
+        full_env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor",
+                    "LANG": "C.UTF-8", "HOME": self.folder, "SDL_AUDIODRIVER": "dummy"}
+        full_env.update(env or {})
+        self.proc = subprocess.Popen(
+            [os.path.abspath(ZYPHGEN)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            cwd=self.folder, env=full_env, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        self.returncode = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    def pump(self, seconds=0.05):
+        """Reads what the program wrote for about `seconds`."""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.master], [], [], left)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.raw += data
+            self.stream.feed(data)
+
+    def send(self, keys, pause=0.08):
+        """Types `keys`: bytes, or a name from KEYS, or a list of those."""
+        if isinstance(keys, (list, tuple)):
+            for k in keys:
+                self.send(k, pause)
+            return
+        data = KEYS.get(keys, keys) if isinstance(keys, str) else keys
+        if isinstance(data, str):
+            data = data.encode()
+        os.write(self.master, data)
+        self.pump(pause)
+
+    def wait_for(self, predicate, timeout=5.0, what="the screen to match"):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if predicate():
+                return
+            self.pump(0.02)
+            if self.proc.poll() is not None:
+                self.pump(0.1)
+                if predicate():
+                    return
+                break
+        raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, self.dump()))
+
+    def wait_text(self, column, row, text, timeout=5.0):
+        self.wait_for(lambda: self.text(column, row, len(text)) == text, timeout,
+                      "%r at (%d, %d)" % (text, column, row))
+
+    def wait_exit(self, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.pump(0.02)
+            code = self.proc.poll()
+            if code is not None:
+                self.pump(0.2)
+                self.returncode = code
+                return code
+        raise AssertionError("the program did not end; screen:\n" + self.dump())
+
+    # What the screen shows, 1-based (column, row) as the program counts.
+    def text(self, column, row, count):
+        line = self.screen.buffer[row - 1]
+        return "".join(line[c].data for c in range(column - 1, column - 1 + count))
+
+    def row(self, row):
+        return self.text(1, row, self.screen.columns)
+
+    def fg(self, column, row):
+        return self.screen.buffer[row - 1][column - 1].fg
+
+    def bg(self, column, row):
+        return self.screen.buffer[row - 1][column - 1].bg
+
+    def cursor(self):
+        return (self.screen.cursor.x + 1, self.screen.cursor.y + 1)
+
+    def cursor_hidden(self):
+        return self.screen.cursor.hidden
+
+    def dump(self):
+        return "\n".join(self.screen.display)
+
+    def modes_now(self):
+        return termios.tcgetattr(self.slave)
+
+    def signal(self, sig):
+        os.killpg(self.proc.pid, sig) if False else self.proc.send_signal(sig)
+
+
+# The 16 colours of the VGA text palette at full brightness, as pyte names truecolour cells.
+def vga_hex(colour):
+    ega = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63][colour]
+    def level(high, low):
+        v = ((ega >> high) & 1) * 42 + ((ega >> low) & 1) * 21
+        return (v << 2) | (v >> 4)
+    return "%02x%02x%02x" % (level(2, 5), level(1, 4), level(0, 3))

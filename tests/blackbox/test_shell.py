@@ -1,0 +1,107 @@
+"""The shell in a real terminal: prompt, echo, intro, menu, information page, closing
+screen, and every way out leaving the terminal as it was found."""
+
+import signal
+import unittest
+
+import pyte
+
+from harness import Session, vga_hex
+
+LIGHT_GREY, BLACK = vga_hex(7), vga_hex(0)
+
+
+def to_menu(s):
+    s.wait_text(26, 5, "want some muzic :")
+    s.send("n")
+    s.send(" ")  # ends the intro
+    s.wait_text(16, 14, "[ 1 ]  member application")
+
+
+class ShellScreens(unittest.TestCase):
+    def test_prompt_echo_intro_menu_info_and_closing_screen(self):
+        with Session() as s:
+            s.wait_text(26, 5, "want some muzic :")
+            self.assertEqual(s.text(45, 5, 3), "[ ]")
+            s.wait_for(lambda: s.cursor() == (46, 5), what="the cursor in the answer cell")
+            self.assertFalse(s.cursor_hidden())
+            s.send("n")
+            # The intro follows the echo at once: the echo is seen only in the raw stream.
+            s.wait_text(56, 13, "zyph")
+            self.assertTrue(s.cursor_hidden())
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            for row, text in [(16, "[ 2 ]  support sites app."), (18, "[ 3 ]  modding requests"),
+                              (20, "[ 4 ]  information"), (22, "[ x ]  exit to your os")]:
+                self.assertEqual(s.text(16, row, len(text)), text)
+            self.assertEqual(s.text(1, 1, 33), "......zyph.applic8ion.gener8or..")
+            s.send("4")
+            s.wait_text(22, 19, "..join the bbs revolution, apply for zyph..")
+            self.assertEqual(s.text(59, 1, 22), ".zyph.information.page")
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.text(4, 10, 10), "Renaming :")
+            self.assertEqual(s.text(28, 12, 42), "Zyph_bbs.req  to  Zyph_{bbs shortform}.req")
+            self.assertEqual(s.cursor(), (1, 1))
+            self.assertFalse(s.cursor_hidden())
+
+    def test_echo_is_light_grey_on_black_in_the_answer_cell(self):
+        with Session() as s:
+            s.wait_text(26, 5, "want some muzic :")
+            # Hold the intro back: look at the screen the terminal was given right after
+            # the echo by replaying the stream up to the intro's first full paint.
+            s.send("n", pause=0.3)
+            replay = pyte.Screen(80, 25)
+            stream = pyte.ByteStream(replay)
+            raw = bytes(s.raw)
+            for chunk in raw.split(b"\x1b[?2026l"):
+                stream.feed(chunk + b"\x1b[?2026l")
+                cell = replay.buffer[4][45]
+                if cell.data == "N":
+                    self.assertEqual(cell.fg, LIGHT_GREY)
+                    self.assertEqual(cell.bg, BLACK)
+                    return
+            self.fail("the echo never reached the terminal")
+
+
+class WaysOut(unittest.TestCase):
+    def assert_terminal_as_found(self, s):
+        self.assertEqual(s.modes_now(), s.modes_before)
+        self.assertFalse(s.cursor_hidden())
+        self.assertIn(pyte.modes.DECAWM, s.screen.mode)
+        self.assertEqual(s.screen.cursor.attrs.fg, "default")
+        self.assertEqual(s.screen.cursor.attrs.bg, "default")
+        self.assertTrue(s.raw.endswith(b"\x1b[?25h") or b"\x1b[?25h" in s.raw[-64:])
+
+    def test_exit_keys_end_with_code_zero(self):
+        for key in ["x", "X", "q", "Q", "esc", "pgdn", "shift-f5"]:
+            with self.subTest(key=key), Session() as s:
+                to_menu(s)
+                s.send(key)
+                self.assertEqual(s.wait_exit(), 0)
+                self.assert_terminal_as_found(s)
+                self.assertEqual(s.cursor(), (1, 1))
+
+    def test_ctrl_c_and_sigint_end_with_255_and_caret_c(self):
+        for how in ["ctrl-c at the prompt", "ctrl-c on the menu", "sigint on the menu"]:
+            with self.subTest(how=how), Session() as s:
+                if how == "ctrl-c at the prompt":
+                    s.wait_text(26, 5, "want some muzic :")
+                    s.send("ctrl-c")
+                else:
+                    to_menu(s)
+                    if how.startswith("sigint"):
+                        s.proc.send_signal(signal.SIGINT)
+                    else:
+                        s.send("ctrl-c")
+                self.assertEqual(s.wait_exit(), 255)
+                column, row = s.cursor()
+                self.assertEqual(column, 1)
+                self.assertIn("^C", s.row(row - 1))
+                self.assert_terminal_as_found(s)
+
+
+if __name__ == "__main__":
+    unittest.main()
