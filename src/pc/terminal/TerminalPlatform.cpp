@@ -25,6 +25,7 @@ int wakePipe[2] = {-1, -1};
 
 // What a crash handler needs to put the terminal back without the event loop.
 int crashOutFd = -1;
+int crashInFd = -1;
 struct termios crashTermios;
 volatile sig_atomic_t crashHaveTermios = 0;
 
@@ -52,7 +53,7 @@ void OnCrash(int signal) {
     if (crashOutFd >= 0) {
         [[maybe_unused]] ssize_t n = ::write(crashOutFd, kRestore, sizeof kRestore - 1);
     }
-    if (crashHaveTermios) ::tcsetattr(crashOutFd >= 0 ? crashOutFd : 0, TCSAFLUSH, &crashTermios);
+    if (crashHaveTermios) ::tcsetattr(crashInFd, TCSAFLUSH, &crashTermios);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -119,6 +120,7 @@ void TerminalPlatform::Start() {
         crashHaveTermios = 1;
     }
     crashOutFd = out_;
+    crashInFd = in_;
     savedInFlags_ = ::fcntl(in_, F_GETFL);
     savedOutFlags_ = ::fcntl(out_, F_GETFL);
 
@@ -194,11 +196,10 @@ void TerminalPlatform::QueryWindowSize() {
 
 void TerminalPlatform::SleepUntil(std::uint64_t deadline) {
     for (;;) {
-        const std::uint64_t now = Now();
-        if (now >= deadline) break;
+        RenderIfDue(false);
+        if (Now() >= deadline) break;
         Pump(deadline);
     }
-    RenderIfDue(false);
 }
 
 void TerminalPlatform::WaitForKey() {
@@ -410,7 +411,7 @@ void TerminalPlatform::WriteSome() {
         // EPIPE, EIO: nobody is reading any more.
         output_.clear();
         outputSent_ = 0;
-        if (started_) EndBySignal(SIGHUP);
+        if (!ending_) EndBySignal(SIGHUP);
         return;
     }
     output_.clear();
@@ -437,15 +438,19 @@ void TerminalPlatform::Bell() {
 }
 
 void TerminalPlatform::Exit(int code) {
+    // The last picture goes out whole before the terminal is handed back.
+    DrainOutput(kFinalDrainUs);
     RenderIfDue(true);
     DrainOutput(kFinalDrainUs);
+    ending_ = true;
     PutTerminalBack();
     DrainOutput(kFinalDrainUs);
     std::exit(code);
 }
 
 void TerminalPlatform::EndBySignal(int signal) {
-    started_ = started_ && signal != SIGHUP ? started_ : started_;
+    if (ending_) return;
+    ending_ = true;
     if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     DrainOutput(signal == SIGHUP ? 0 : 200'000);

@@ -51,7 +51,7 @@ private:
     void QueryWindowSize();
     void EnterRawMode();
     void PutTerminalBack();
-    [[noreturn]] void EndBySignal(int signal);
+    void EndBySignal(int signal);
 
     int in_, out_;
     Machine* machine_ = nullptr;
@@ -64,6 +64,7 @@ private:
     struct termios savedTermios_ {};
     int savedInFlags_ = 0, savedOutFlags_ = 0;
     bool started_ = false;
+    bool ending_ = false;  // on the way out: a failing write must not start another end
 
     std::string output_;        // bytes of the frame on its way to the terminal
     std::size_t outputSent_ = 0;
