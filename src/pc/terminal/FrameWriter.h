@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -65,8 +66,31 @@ public:
     const Frame& shown() const { return shown_; }
 
 private:
+    // A cell as this terminal is told it: the glyph that goes out (a code point, or a CP437
+    // byte) and the colours as the colour mode names them, so that a change the terminal
+    // could not show is not sent.
+    struct CellLook {
+        std::uint32_t fg = 0, bg = 0;  // 0xRRGGBB, or a palette index
+        std::uint16_t glyph = 0;
+        bool blink = false;
+        friend bool operator==(const CellLook&, const CellLook&) = default;
+    };
+    // The attributes the terminal is writing with; kUnset after SGR 0 (its own colours).
+    struct Pen {
+        static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
+        std::uint32_t fg = kUnset, bg = kUnset;
+        bool blink = false;
+    };
+
+    CellLook LookOf(const FrameCell& cell) const;
+    std::uint32_t ColourCode(Rgb c) const;
+    // Appends (when `out` is given) the bytes that write one cell with `pen`, and returns how
+    // many they are; the same code prices a move against rewriting the cells it would skip.
+    std::size_t WriteCell(Pen& pen, const CellLook& look, std::string* out) const;
+
     TerminalTraits traits_;
     Frame shown_{};
+    std::array<CellLook, Frame::kColumns * Frame::kRows> shownLooks_{};
     bool known_ = false;
 };
 

@@ -38,12 +38,25 @@ public:
 private:
     static constexpr std::size_t kMaxPending = 64;
 
+    void Take(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
+    void TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
+    void TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
+    void TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
+    void Hold(std::uint8_t byte, std::uint64_t nowUs);
+    // The pending bytes will get no more: what they mean on their own, or nothing.
+    void Abandon(KeySink& sink);
+    // The final byte of an escape sequence has come: the key or report it stands for.
+    void Finish(std::uint8_t final, KeySink& sink);
+    void Clear();
+
     bool cp437_ = false;
     bool expectReport_ = false;
     // Implementation state: the bytes of an unfinished sequence or UTF-8 character.
     std::uint8_t pending_[kMaxPending] = {};
     std::size_t pendingCount_ = 0;
     std::uint64_t pendingSince_ = 0;
+    // The sequence outgrew pending_: the rest of it is swallowed up to its final byte.
+    bool overflow_ = false;
 };
 
 }  // namespace pc::terminal

@@ -1,0 +1,607 @@
+// The frame writer, read back through a small terminal: what it writes must leave the screen
+// showing the frame, in few bytes, and never with a byte a terminal would act on by itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/Cp437.h"
+#include "pc/terminal/FrameWriter.h"
+
+namespace {
+
+using namespace pc::terminal;
+
+constexpr int kColumns = Frame::kColumns, kRows = Frame::kRows;
+
+// Colours as the terminal was told them: "#rrggbb", "i<n>" of the 256, "c<n>" of the 16, or
+// "" for the terminal's own.
+struct Cell {
+    char32_t ch = U' ';
+    std::string fg, bg;
+    bool blink = false;
+};
+
+// Understands exactly what the writer may send: CUP, CUF, SGR, the private modes 7, 25 and
+// 2026, and printed glyphs. Anything else, and any glyph printed where a real terminal could
+// wrap or scroll, is an error.
+class Terminal {
+public:
+    explicit Terminal(bool utf8) : utf8_(utf8) {}
+
+    void Feed(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1B) {
+                i = Sequence(bytes, i);
+            } else if (b < 0x20 || b == 0x7F) {
+                Error("control byte " + std::to_string(b));
+                ++i;
+            } else if (!utf8_) {
+                if (b == 0xFF) Error("byte FFh, telnet's IAC");
+                Print(b);
+                ++i;
+            } else {
+                i = Utf8(bytes, i);
+            }
+        }
+    }
+
+    std::array<Cell, kColumns * kRows> cells{};
+    int row = 0, column = 0;
+    bool cursorVisible = true, autowrap = true;
+    int syncDepth = 0;
+    std::string fg, bg;
+    bool blink = false;
+    int printed = 0, moves = 0, sgrs = 0;
+    std::vector<std::string> errors;
+
+    const Cell& At(int r, int c) const { return cells[static_cast<std::size_t>(r * kColumns + c)]; }
+    void ResetCounts() { printed = moves = sgrs = 0; }
+
+private:
+    void Error(const std::string& what) { errors.push_back(what); }
+
+    std::size_t Sequence(const std::string& bytes, std::size_t i) {
+        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+            Error("ESC without [");
+            return i + 1;
+        }
+        std::size_t j = i + 2;
+        std::string params;
+        while (j < bytes.size() && bytes[j] >= 0x30 && bytes[j] <= 0x3F) params += bytes[j++];
+        if (j >= bytes.size() || bytes[j] < 0x40 || bytes[j] > 0x7E) {
+            Error("unfinished sequence");
+            return j;
+        }
+        Dispatch(bytes[j], params);
+        return j + 1;
+    }
+
+    static std::vector<int> Numbers(const std::string& params) {
+        std::vector<int> n{0};
+        for (char c : params) {
+            if (c == ';') n.push_back(0);
+            else n.back() = n.back() * 10 + (c - '0');
+        }
+        return n;
+    }
+
+    void Dispatch(char final, const std::string& params) {
+        if ((final == 'h' || final == 'l') && !params.empty() && params[0] == '?') {
+            const bool on = final == 'h';
+            const int mode = std::stoi(params.substr(1));
+            if (mode == 7) autowrap = on;
+            else if (mode == 25) cursorVisible = on;
+            else if (mode == 2026) syncDepth += on ? 1 : -1;
+            else Error("mode " + params);
+            if (syncDepth < 0 || syncDepth > 1) Error("synchronized output unbalanced");
+            return;
+        }
+        const std::vector<int> n = Numbers(params);
+        if (final == 'H') {
+            ++moves;
+            row = std::max(1, n[0]) - 1;
+            column = n.size() > 1 ? std::max(1, n[1]) - 1 : 0;
+            if (row >= kRows || column >= kColumns) Error("CUP off the screen");
+            atEdge_ = false;
+        } else if (final == 'C') {
+            ++moves;
+            column = std::min(column + std::max(1, n[0]), kColumns - 1);
+            atEdge_ = false;
+        } else if (final == 'm') {
+            ++sgrs;
+            Sgr(n);
+        } else {
+            Error(std::string("sequence ") + params + final);
+        }
+    }
+
+    void Sgr(const std::vector<int>& n) {
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            const int v = n[k];
+            if (v == 0) {
+                fg.clear();
+                bg.clear();
+                blink = false;
+            } else if (v == 5 || v == 25) {
+                blink = v == 5;
+            } else if ((v == 38 || v == 48) && k + 1 < n.size()) {
+                std::string& target = v == 38 ? fg : bg;
+                char text[16];
+                if (n[k + 1] == 2 && k + 4 < n.size()) {
+                    std::snprintf(text, sizeof text, "#%02x%02x%02x", n[k + 2], n[k + 3], n[k + 4]);
+                    k += 4;
+                } else if (n[k + 1] == 5 && k + 2 < n.size()) {
+                    std::snprintf(text, sizeof text, "i%d", n[k + 2]);
+                    k += 2;
+                } else {
+                    Error("bad extended colour");
+                    return;
+                }
+                target = text;
+            } else if (v >= 30 && v <= 37) {
+                fg = "c" + std::to_string(v - 30);
+            } else if (v >= 90 && v <= 97) {
+                fg = "c" + std::to_string(v - 90 + 8);
+            } else if (v >= 40 && v <= 47) {
+                bg = "c" + std::to_string(v - 40);
+            } else if (v >= 100 && v <= 107) {
+                bg = "c" + std::to_string(v - 100 + 8);
+            } else {
+                Error("SGR " + std::to_string(v));
+            }
+        }
+    }
+
+    std::size_t Utf8(const std::string& bytes, std::size_t i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > bytes.size()) {
+            Error("bad UTF-8");
+            return i + 1;
+        }
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        Print(cp);
+        return i + length;
+    }
+
+    void Print(char32_t ch) {
+        // With autowrap on, a glyph in the last column may wrap or scroll the screen.
+        if (autowrap) Error("printed with autowrap on");
+        if (atEdge_) Error("printed past the last column");
+        cells[static_cast<std::size_t>(row * kColumns + column)] = {ch, fg, bg, blink};
+        ++printed;
+        if (column == kColumns - 1) atEdge_ = true;
+        else ++column;
+    }
+
+    bool utf8_;
+    bool atEdge_ = false;
+};
+
+std::string Told(Rgb c, ColourMode mode) {
+    char text[16];
+    if (mode == ColourMode::TrueColour) std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    else if (mode == ColourMode::Colour256) std::snprintf(text, sizeof text, "i%d", Nearest256(c));
+    else std::snprintf(text, sizeof text, "c%d", Nearest16(c));
+    return text;
+}
+
+bool IsStandInByte(char32_t ch) { return ch >= 0x20 && ch != 0x7F && ch != 0xFF; }
+
+// Row by row, the glyphs and colours the terminal shows against those of the frame; a row
+// that differs is shown whole.
+void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits) {
+    for (int r = 0; r < kRows; ++r) {
+        std::string shown, wanted, shownColours, wantedColours;
+        bool same = true;
+        for (int pass = 0; pass < 2 && !(pass == 1 && same); ++pass) {
+            for (int c = 0; c < kColumns; ++c) {
+                const Cell& cell = t.At(r, c);
+                const FrameCell& want = f.cells[static_cast<std::size_t>(r * kColumns + c)];
+                char32_t glyph = 0;
+                if (traits.charset == Charset::Utf8) {
+                    glyph = want.ch == 0 ? U' ' : pc::Cp437ToUnicode(want.ch);
+                } else if (want.ch == 0 || want.ch == 0xFF) {
+                    glyph = U' ';
+                } else if (want.ch < 0x20 || want.ch == 0x7F) {
+                    // Any printable stand-in will do; the raw control byte would not.
+                    glyph = IsStandInByte(cell.ch) ? cell.ch : U'\x01';
+                } else {
+                    glyph = want.ch;
+                }
+                const std::string fg = Told(want.fg, traits.colours), bg = Told(want.bg, traits.colours);
+                if (pass == 0) {
+                    same = same && cell.ch == glyph && cell.fg == fg && cell.bg == bg && cell.blink == want.blink;
+                    continue;
+                }
+                pc::AppendUtf8(shown, cell.ch);
+                pc::AppendUtf8(wanted, glyph);
+                shownColours += cell.fg + "/" + cell.bg + (cell.blink ? "*" : "") + " ";
+                wantedColours += fg + "/" + bg + (want.blink ? "*" : "") + " ";
+            }
+        }
+        EXPECT_EQ(shown, wanted) << "row " << r;
+        EXPECT_EQ(shownColours, wantedColours) << "row " << r;
+    }
+    EXPECT_EQ(t.row, f.cursorRow);
+    EXPECT_EQ(t.column, f.cursorColumn);
+    EXPECT_EQ(t.cursorVisible, f.cursorVisible);
+    // Left as found between frames: autowrap on, attributes reset, no open synchronized update.
+    EXPECT_TRUE(t.autowrap);
+    EXPECT_EQ(t.fg + t.bg, "");
+    EXPECT_FALSE(t.blink);
+    EXPECT_EQ(t.syncDepth, 0);
+    EXPECT_EQ(t.errors, std::vector<std::string>{});
+}
+
+// The power-on text colours, 6-bit DAC values scaled to 8 bits as the presenter does.
+constexpr Rgb kEga[16] = {
+    {0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},     {170, 0, 170},
+    {170, 85, 0},   {170, 170, 170}, {85, 85, 85},  {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+};
+
+Frame Patterned() {
+    Frame f;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        FrameCell& cell = f.cells[static_cast<std::size_t>(i)];
+        cell.ch = static_cast<std::uint8_t>(i * 7);
+        cell.fg = kEga[(i / 3) % 16];
+        cell.bg = kEga[(i / 11) % 8];
+        cell.blink = i % 13 == 0;
+    }
+    f.cursorColumn = 17;
+    f.cursorRow = 9;
+    return f;
+}
+
+Frame Uniform(std::uint8_t ch) {
+    Frame f;
+    for (FrameCell& cell : f.cells) cell = {ch, kEga[7], kEga[1], false};
+    return f;
+}
+
+std::vector<TerminalTraits> AllTraits() {
+    std::vector<TerminalTraits> all;
+    for (ColourMode m : {ColourMode::TrueColour, ColourMode::Colour256, ColourMode::Colour16}) {
+        for (Charset c : {Charset::Utf8, Charset::Cp437}) {
+            for (bool sync : {false, true}) all.push_back({m, c, sync});
+        }
+    }
+    return all;
+}
+
+std::string Describe(const TerminalTraits& t) {
+    const char* modes[] = {"truecolour", "256", "16"};
+    return std::string(modes[static_cast<int>(t.colours)]) + (t.charset == Charset::Utf8 ? " utf8" : " cp437") +
+           (t.synchronizedOutput ? " sync" : "");
+}
+
+TEST(FrameWriter, FirstFramePaintsEveryCellInEveryMode) {
+    for (const TerminalTraits& traits : AllTraits()) {
+        SCOPED_TRACE(Describe(traits));
+        FrameWriter writer(traits);
+        Terminal terminal(traits.charset == Charset::Utf8);
+        const Frame frame = Patterned();
+        std::string out;
+        writer.Render(frame, out);
+        terminal.Feed(out);
+        ExpectShows(terminal, frame, traits);
+        EXPECT_EQ(terminal.printed, kColumns * kRows);
+        const std::string opening = traits.synchronizedOutput ? "\x1b[?2026h\x1b[0m" : "\x1b[0m";
+        EXPECT_EQ(out.substr(0, opening.size()), opening);
+        if (traits.synchronizedOutput) {
+            EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+        }
+        EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+    }
+}
+
+TEST(FrameWriter, SameColoursAreSetOnceForTheWholeScreen) {
+    FrameWriter writer({});
+    Terminal terminal(true);
+    std::string out;
+    writer.Render(Uniform('x'), out);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.sgrs, 3);  // the opening reset, the colours, the closing reset
+    EXPECT_EQ(terminal.moves, kRows + 1);
+}
+
+TEST(FrameWriter, OneChangedCellIsAllThatIsSent) {
+    for (const TerminalTraits& traits : AllTraits()) {
+        SCOPED_TRACE(Describe(traits));
+        FrameWriter writer(traits);
+        Terminal terminal(traits.charset == Charset::Utf8);
+        Frame frame = Patterned();
+        std::string out;
+        writer.Render(frame, out);
+        terminal.Feed(out);
+        terminal.ResetCounts();
+
+        frame.cells[10 * kColumns + 40].ch = 'Q';
+        out.clear();
+        writer.Render(frame, out);
+        terminal.Feed(out);
+        ExpectShows(terminal, frame, traits);
+        EXPECT_EQ(terminal.printed, 1);
+        EXPECT_LE(out.size(), 80u);
+    }
+}
+
+TEST(FrameWriter, ChangedRunOnARowIsWrittenInOneGoAndGapsTakeTheShorterWay) {
+    const TerminalTraits traits{ColourMode::Colour16, Charset::Utf8, false};
+    FrameWriter writer(traits);
+    Terminal terminal(true);
+    Frame frame = Uniform(' ');
+    FrameCell& red = frame.cells[5 * kColumns + 33];
+    red.bg = kEga[4];
+    frame.cells[5 * kColumns + 34] = red;
+    std::string out;
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    terminal.ResetCounts();
+
+    // A run; a one-cell gap in the same colours, cheaper written again than skipped; a gap
+    // of three whose colours differ, cheaper skipped; and a far cell.
+    for (int c = 20; c < 30; ++c) frame.cells[5 * kColumns + c].ch = 'r';
+    frame.cells[5 * kColumns + 31].ch = 's';
+    frame.cells[5 * kColumns + 35].ch = 'u';
+    frame.cells[5 * kColumns + 60].ch = 't';
+    frame.cursorRow = 5;
+    frame.cursorColumn = 61;
+    out.clear();
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    ExpectShows(terminal, frame, traits);
+    EXPECT_EQ(terminal.moves, 3);  // to the run, then forward twice
+    EXPECT_EQ(terminal.printed, 14);
+    EXPECT_EQ(terminal.sgrs, 2);
+}
+
+TEST(FrameWriter, UnchangedFrameSendsNothing) {
+    FrameWriter writer({ColourMode::Colour16, Charset::Utf8, true});
+    Frame frame = Patterned();
+    std::string out;
+    writer.Render(frame, out);
+    out.clear();
+    writer.Render(frame, out);
+    EXPECT_EQ(out, "");
+    // A colour the 16 cannot tell from the one shown, and a NUL where a blank was, look the same.
+    frame.cells[0].fg.r = static_cast<std::uint8_t>(frame.cells[0].fg.r + 1);
+    frame.cells[1].ch = frame.cells[1].ch == ' ' ? 0 : frame.cells[1].ch;
+    writer.Render(frame, out);
+    EXPECT_EQ(out, "");
+    writer.Invalidate();
+    writer.Render(frame, out);
+    Terminal terminal(true);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.printed, kColumns * kRows);
+}
+
+TEST(FrameWriter, CursorVisibilityIsSentOnlyWhenItChanges) {
+    FrameWriter writer({});
+    Terminal terminal(true);
+    Frame frame = Uniform('.');
+    frame.cursorVisible = false;
+    std::string out;
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+    EXPECT_FALSE(terminal.cursorVisible);
+
+    frame.cursorRow = 24;
+    frame.cursorColumn = 79;
+    out.clear();
+    writer.Render(frame, out);
+    terminal.ResetCounts();
+    terminal.Feed(out);
+    EXPECT_EQ(out.find("?25"), std::string::npos);
+    EXPECT_EQ(terminal.printed, 0);
+    ExpectShows(terminal, frame, {});
+
+    frame.cursorVisible = true;
+    out.clear();
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+    ExpectShows(terminal, frame, {});
+}
+
+TEST(FrameWriter, TypedCharacterEchoNeedsNoExtraCursorMove) {
+    FrameWriter writer({ColourMode::Colour16, Charset::Utf8, false});
+    Terminal terminal(true);
+    Frame frame = Uniform(' ');
+    frame.cursorRow = 12;
+    frame.cursorColumn = 46;
+    std::string out;
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    terminal.ResetCounts();
+
+    frame.cells[12 * kColumns + 46].ch = 'Y';
+    frame.cursorColumn = 47;
+    out.clear();
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    ExpectShows(terminal, frame, {ColourMode::Colour16, Charset::Utf8, false});
+    EXPECT_EQ(terminal.moves, 1);
+}
+
+TEST(FrameWriter, LastCellOfTheScreenIsPaintedWithoutScrolling) {
+    FrameWriter writer({});
+    Terminal terminal(true);
+    Frame frame = Uniform(0xDB);
+    std::string out;
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    frame.cells[kRows * kColumns - 1].ch = 0xB0;
+    frame.cells[kRows * kColumns - 2].ch = 0xB1;
+    frame.cursorRow = 3;
+    out.clear();
+    writer.Render(frame, out);
+    terminal.Feed(out);
+    ExpectShows(terminal, frame, {});  // the terminal model rejects any print past column 80
+}
+
+TEST(FrameWriter, Cp437TerminalNeverReceivesAControlByteAsAGlyph) {
+    for (ColourMode mode : {ColourMode::TrueColour, ColourMode::Colour16}) {
+        const TerminalTraits traits{mode, Charset::Cp437, false};
+        FrameWriter writer(traits);
+        Frame frame = Uniform(' ');
+        for (int b = 0; b < 256; ++b) frame.cells[static_cast<std::size_t>(b)].ch = static_cast<std::uint8_t>(b);
+        std::string out;
+        writer.Render(frame, out);
+        // Bytes below 20h only as the ESC of a sequence, and never FFh.
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto b = static_cast<unsigned char>(out[i]);
+            ASSERT_TRUE(b >= 0x20 || b == 0x1B) << "byte " << int{b} << " at " << i;
+            ASSERT_NE(b, 0xFF) << "at " << i;
+        }
+        Terminal terminal(false);
+        terminal.Feed(out);
+        ExpectShows(terminal, frame, traits);
+        EXPECT_EQ(terminal.At(0, 0).ch, U' ');
+        EXPECT_EQ(terminal.At(3, 15).ch, U' ');  // FFh
+        EXPECT_EQ(terminal.At(0, 0x41).ch, U'A');
+        EXPECT_EQ(terminal.At(1, 0x9B - 80).ch, char32_t{0x9B});
+    }
+}
+
+TEST(FrameWriter, Utf8TerminalGetsTheGlyphOfEveryByte) {
+    const TerminalTraits traits{ColourMode::TrueColour, Charset::Utf8, false};
+    FrameWriter writer(traits);
+    Frame frame = Uniform(' ');
+    for (int b = 0; b < 256; ++b) frame.cells[static_cast<std::size_t>(b)].ch = static_cast<std::uint8_t>(b);
+    std::string out;
+    writer.Render(frame, out);
+    Terminal terminal(true);
+    terminal.Feed(out);
+    ExpectShows(terminal, frame, traits);
+    EXPECT_EQ(terminal.At(0, 0).ch, U' ');
+    EXPECT_EQ(terminal.At(0, 1).ch, char32_t{0x263A});
+    EXPECT_EQ(terminal.At(1, 0x7F - 80).ch, char32_t{0x2302});
+    EXPECT_EQ(terminal.At(3, 15).ch, char32_t{0x00A0});
+}
+
+TEST(FrameWriter, ColoursAreSentInTheTerminalsOwnTerms) {
+    Frame frame = Uniform('#');
+    frame.cells[0] = {'#', {255, 85, 85}, {0, 0, 170}, true};
+    struct Case {
+        ColourMode mode;
+        const char* expected;
+    } cases[] = {
+        {ColourMode::TrueColour, "\x1b[5;38;2;255;85;85;48;2;0;0;170m#"},
+        {ColourMode::Colour256, "\x1b[5;38;5;203;48;5;19m#"},
+        {ColourMode::Colour16, "\x1b[5;91;44m#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected + 1);
+        FrameWriter writer({c.mode, Charset::Utf8, false});
+        std::string out;
+        writer.Render(frame, out);
+        EXPECT_NE(out.find(c.expected), std::string::npos);
+        EXPECT_NE(out.find("m#\x1b[25;"), std::string::npos);  // blink off with the next cell
+    }
+}
+
+// Frames that change a little at a time, as the program's do, in every mode: after each one
+// the terminal shows exactly the frame, and an unchanged frame costs nothing.
+TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
+    for (const TerminalTraits& traits : AllTraits()) {
+        SCOPED_TRACE(Describe(traits));
+        std::mt19937 random(1234);
+        auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        auto colour = [&]() -> Rgb {
+            if (below(4) != 0) return kEga[below(16)];
+            return {static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)),
+                    static_cast<std::uint8_t>(below(256))};
+        };
+        FrameWriter writer(traits);
+        Terminal terminal(traits.charset == Charset::Utf8);
+        Frame frame = Patterned();
+        std::string out;
+        for (int step = 0; step < 100; ++step) {
+            SCOPED_TRACE(step);
+            const int changes = below(4) == 0 ? 0 : below(40);
+            for (int k = 0; k < changes; ++k) {
+                const int start = below(kColumns * kRows);
+                const int run = below(3) == 0 ? below(12) + 1 : 1;
+                const FrameCell cell{static_cast<std::uint8_t>(below(256)), colour(), colour(), below(8) == 0};
+                for (int i = start; i < start + run && i < kColumns * kRows; ++i) {
+                    frame.cells[static_cast<std::size_t>(i)] = cell;
+                    if (below(2) == 0) frame.cells[static_cast<std::size_t>(i)].ch = static_cast<std::uint8_t>(below(256));
+                }
+            }
+            if (below(5) == 0) {
+                frame.cursorRow = below(kRows);
+                frame.cursorColumn = below(kColumns);
+            }
+            if (below(20) == 0) frame.cursorVisible = !frame.cursorVisible;
+            if (step % 50 == 49) writer.Invalidate();
+            const bool same = frame == writer.shown() && step % 50 != 49;
+            out.clear();
+            writer.Render(frame, out);
+            terminal.Feed(out);
+            if (same) {
+                EXPECT_EQ(out, "");
+            }
+            ExpectShows(terminal, frame, traits);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(Nearest256, CubeAndGreyRampEntriesAreThemselves) {
+    const int levels[] = {0, 95, 135, 175, 215, 255};
+    for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 6; ++g) {
+            for (int b = 0; b < 6; ++b) {
+                const Rgb c{static_cast<std::uint8_t>(levels[r]), static_cast<std::uint8_t>(levels[g]),
+                            static_cast<std::uint8_t>(levels[b])};
+                EXPECT_EQ(Nearest256(c), 16 + 36 * r + 6 * g + b);
+            }
+        }
+    }
+    for (int k = 0; k < 24; ++k) {
+        const auto v = static_cast<std::uint8_t>(8 + 10 * k);
+        EXPECT_EQ(Nearest256({v, v, v}), 232 + k);  // no grey of the ramp is also in the cube
+    }
+}
+
+TEST(Nearest256, InBetweenColoursGoToTheCloserOfCubeAndGrey) {
+    struct Case {
+        Rgb c;
+        int index;
+    } cases[] = {
+        {{1, 2, 3}, 16},     {{128, 128, 128}, 244}, {{100, 100, 100}, 241}, {{250, 250, 250}, 231},
+        {{170, 85, 0}, 130}, {{255, 85, 85}, 203},   {{0, 0, 170}, 19},      {{120, 130, 140}, 244},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int{c.c.r} << "," << int{c.c.g} << "," << int{c.c.b});
+        EXPECT_EQ(Nearest256(c.c), c.index);
+    }
+}
+
+TEST(Nearest16, PcColoursGoToTheirAnsiCounterparts) {
+    // PC colour -> SGR colour number (0-7 normal, 8-15 bright).
+    // Every one of the 16, brown and light grey included, lands on its own.
+    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Nearest16(kEga[i]), expected[i]);
+    }
+    EXPECT_EQ(Nearest16({200, 10, 10}), 1);
+    EXPECT_EQ(Nearest16({250, 250, 250}), 15);
+    EXPECT_EQ(Nearest16({150, 150, 150}), 7);
+    EXPECT_EQ(Nearest16({10, 10, 10}), 0);  // a fade's early steps are black
+}
+
+}  // namespace
