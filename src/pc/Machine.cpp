@@ -16,7 +16,7 @@ Machine& Pc() {
 void InstallPc(Machine* machine) { installed = machine; }
 
 Machine::Machine(Platform& platform)
-    : platform_(&platform), video(text, platform_), timer(platform_) {
+    : platform_(&platform), text(platform_), video(text, platform_), timer(platform_) {
     video.SetMode(3);
 }
 

@@ -23,6 +23,10 @@ public:
     // Returns once the keyboard buffer holds a key or Ctrl+Break has been pressed.
     virtual void WaitForKey() = 0;
 
+    // The text buffer changed. A presenter that has been quiet for a while shows it at once,
+    // so a typed key's echo is seen before the program next waits.
+    virtual void DisplayTouched() {}
+
     // The speaker's square wave: `hz` while sounding, 0 when silent.
     virtual void SpeakerChanged(unsigned hz) = 0;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pc/Platform.h"
+
 namespace pc {
 
 void TextBuffer::Put(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
@@ -9,6 +11,7 @@ void TextBuffer::Put(int column, int row, std::uint8_t ch, std::uint8_t attribut
     bytes_[at] = ch;
     bytes_[at + 1] = attribute;
     ++generation_;
+    if (platform_) platform_->DisplayTouched();
 }
 
 void TextBuffer::CopyIn(std::size_t offset, const std::uint8_t* data, std::size_t count) {
@@ -16,6 +19,7 @@ void TextBuffer::CopyIn(std::size_t offset, const std::uint8_t* data, std::size_
     if (count > kBytes - offset) count = kBytes - offset;  // the segment ends at 4000 bytes here
     std::memcpy(bytes_.data() + offset, data, count);
     ++generation_;
+    if (platform_) platform_->DisplayTouched();
 }
 
 }  // namespace pc

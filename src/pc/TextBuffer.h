@@ -8,8 +8,13 @@
 
 namespace pc {
 
+class Platform;
+
 class TextBuffer {
 public:
+    // The platform is told of every write, as a VGA would show it at its next refresh.
+    explicit TextBuffer(Platform*& platform) : platform_(platform) {}
+
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
     static constexpr std::size_t kBytes = kColumns * kRows * 2;  // 4000
@@ -31,6 +36,7 @@ private:
     static std::size_t Offset(int column, int row) {
         return (static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)) * 2;
     }
+    Platform*& platform_;
     std::array<std::uint8_t, kBytes> bytes_{};
     std::uint64_t generation_ = 0;
 };

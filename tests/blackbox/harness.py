@@ -5,7 +5,8 @@ import fcntl
 import os
 import pty
 import select
-import signal
+import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -40,26 +41,50 @@ class AnsweringScreen(pyte.Screen):
         self.bells += 1
 
 
-class Session:
-    """One run of the program. Use as a context manager; the child is killed on exit."""
+class Cp437Stream(pyte.Stream):
+    """The far side of a bulletin-board door: every byte is a CP437 glyph or an ASCII
+    control, as an ANSI-BBS client reads the stream."""
 
-    def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True):
+    def feed(self, data):
+        super().feed(bytes(data).decode("cp437"))
+
+
+class Session:
+    """One run of the program. Use as a context manager; the child is killed on exit.
+    transport "pty" gives it a pseudo-terminal; "socket" a plain socket pair, as a board's
+    stdio door may, with no terminal modes at all. cp437 reads the output as a CP437
+    client does."""
+
+    def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True, transport="pty",
+                 cp437=False, preexec=None):
+        self.own_folder = cwd is None
         self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
-        self.modes_before = termios.tcgetattr(self.slave)
+        if transport == "pty":
+            self.master, self.slave = pty.openpty()
+            fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
+            self.modes_before = termios.tcgetattr(self.slave)
+        else:
+            a, b = socket.socketpair()
+            self.master, self.slave = a.detach(), b.detach()
+            self.modes_before = None
+        self.transport = transport
         self.screen = AnsweringScreen(columns, lines, self.master) if answer else pyte.Screen(columns, lines)
         if not answer:
             self.screen.write_process_input = lambda data: None
-        self.stream = pyte.ByteStream(self.screen)
+        self.stream = Cp437Stream(self.screen) if cp437 else pyte.ByteStream(self.screen)
         self.raw = bytearray()
         full_env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor",
                     "LANG": "C.UTF-8", "HOME": self.folder, "SDL_AUDIODRIVER": "dummy"}
         full_env.update(env or {})
+        def child_setup():
+            if transport == "pty":
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if preexec:
+                preexec()
         self.proc = subprocess.Popen(
-            [os.path.abspath(ZYPHGEN)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-            cwd=self.folder, env=full_env, start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            [os.path.abspath(ZYPHGEN)], stdin=self.slave, stdout=self.slave,
+            stderr=self.slave if transport == "pty" else subprocess.DEVNULL,
+            cwd=self.folder, env=full_env, start_new_session=True, preexec_fn=child_setup)
         self.returncode = None
 
     def __enter__(self):
@@ -70,10 +95,14 @@ class Session:
             self.proc.kill()
             self.proc.wait()
         for fd in (self.master, self.slave):
+            if fd < 0:
+                continue
             try:
                 os.close(fd)
             except OSError:
                 pass
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
     def pump(self, seconds=0.05):
         """Reads what the program wrote for about `seconds`."""
@@ -158,10 +187,30 @@ class Session:
         return "\n".join(self.screen.display)
 
     def modes_now(self):
-        return termios.tcgetattr(self.slave)
+        return termios.tcgetattr(self.slave) if self.transport == "pty" else None
 
-    def signal(self, sig):
-        os.killpg(self.proc.pid, sig) if False else self.proc.send_signal(sig)
+    def hang_up(self):
+        """The terminal goes away under the program, as when a caller drops the line."""
+        os.close(self.master)
+        os.close(self.slave)
+        self.master = self.slave = -1
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def scratch_folder(test):
+    """A folder for one test, removed when the test ends."""
+    folder = tempfile.mkdtemp(prefix="zyphgen-bb-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    return folder
 
 
 # The 16 colours of the VGA text palette at full brightness, as pyte names truecolour cells.

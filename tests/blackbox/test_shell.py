@@ -34,7 +34,7 @@ class ShellScreens(unittest.TestCase):
             for row, text in [(16, "[ 2 ]  support sites app."), (18, "[ 3 ]  modding requests"),
                               (20, "[ 4 ]  information"), (22, "[ x ]  exit to your os")]:
                 self.assertEqual(s.text(16, row, len(text)), text)
-            self.assertEqual(s.text(1, 1, 33), "......zyph.applic8ion.gener8or..")
+            self.assertEqual(s.text(1, 1, 32), "......zyph.applic8ion.gener8or..")
             s.send("4")
             s.wait_text(22, 19, "..join the bbs revolution, apply for zyph..")
             self.assertEqual(s.text(59, 1, 22), ".zyph.information.page")

@@ -211,6 +211,11 @@ void TerminalPlatform::WaitForKey() {
     }
 }
 
+void TerminalPlatform::DisplayTouched() {
+    // Only after a quiet spell: a run of writes close together waits for the next frame.
+    if (started_ && outputSent_ == output_.size() && Now() >= lastFrameAt_ + kFrameIntervalUs) RenderIfDue(true);
+}
+
 void TerminalPlatform::Pump(std::uint64_t deadline) {
     HandleSignals();
     MoveKeysToBios();

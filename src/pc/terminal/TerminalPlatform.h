@@ -28,6 +28,7 @@ public:
     std::uint64_t Now() override;
     void SleepUntil(std::uint64_t deadline) override;
     void WaitForKey() override;
+    void DisplayTouched() override;
     void SpeakerChanged(unsigned hz) override;
     void Bell() override;
     [[noreturn]] void Exit(int code) override;
