@@ -89,6 +89,16 @@ const ShellFade kFades[] = {
     {"information, leaving", &InfoScreen, false, 3},  {"closing screen", &ClosingScreen, true, 12},
 };
 
+// Lets the program idle (as at a key read) until the terminal has been quiet for 300 ms,
+// so everything sent has arrived.
+void Settle(pc::terminal::TerminalPlatform& terminal, const Reader& reader) {
+    const auto limit = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < limit) {
+        terminal.SleepUntil(terminal.Now() + 50'000);
+        if (Clock::now() - reader.lastArrival() > std::chrono::milliseconds(300)) return;
+    }
+}
+
 void RunAt(long bitsPerSecond, const char* label) {
     int master = -1, slave = -1;
     struct winsize ws = {25, 80, 0, 0};
@@ -111,8 +121,8 @@ void RunAt(long bitsPerSecond, const char* label) {
     for (const ShellFade& f : kFades) {
         ShowScreen(*f.screen);
         if (f.in) SetPaletteLevel(0);
-        // Let the terminal settle so each fade is measured alone.
-        terminal.SleepUntil(terminal.Now() + 300'000);
+        // Each fade is measured alone, on a terminal that has caught up.
+        Settle(terminal, reader);
         const long before = reader.bytes();
         const auto start = Clock::now();
         if (f.in) FadeIn(f.wait);
@@ -120,7 +130,7 @@ void RunAt(long bitsPerSecond, const char* label) {
         const auto end = Clock::now();
         const long during = reader.bytes() - before;
         // The program would read a key now: the last frame goes out.
-        terminal.SleepUntil(terminal.Now() + 1'500'000);
+        Settle(terminal, reader);
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         const double exactAfter = std::chrono::duration<double, std::milli>(reader.lastArrival() - end).count();
         std::printf("  %-24s %9.1f %9.3f %12ld %14.1f\n", f.where, ms, ms / (64.0 * f.wait), during,
