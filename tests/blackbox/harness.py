@@ -56,7 +56,7 @@ class Session:
     client does."""
 
     def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True, transport="pty",
-                 cp437=False, preexec=None):
+                 cp437=False, preexec=None, argv=None, own_session=True):
         self.own_folder = cwd is None
         self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
         if transport == "pty":
@@ -76,15 +76,19 @@ class Session:
         full_env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor",
                     "LANG": "C.UTF-8", "HOME": self.folder, "SDL_AUDIODRIVER": "dummy"}
         full_env.update(env or {})
+        # own_session=False keeps the child in the test's session (in a process group of
+        # its own), where a stop signal really stops it: a group without a parent in its
+        # session is orphaned, and the kernel ignores stops sent to it.
         def child_setup():
-            if transport == "pty":
+            if transport == "pty" and own_session:
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             if preexec:
                 preexec()
         self.proc = subprocess.Popen(
-            [os.path.abspath(ZYPHGEN)], stdin=self.slave, stdout=self.slave,
+            argv or [os.path.abspath(ZYPHGEN)], stdin=self.slave, stdout=self.slave,
             stderr=self.slave if transport == "pty" else subprocess.DEVNULL,
-            cwd=self.folder, env=full_env, start_new_session=True, preexec_fn=child_setup)
+            cwd=self.folder, env=full_env, start_new_session=own_session,
+            process_group=None if own_session else 0, preexec_fn=child_setup)
         self.returncode = None
 
     def __enter__(self):
