@@ -1,0 +1,35 @@
+// An output the driver plays to: it pulls 16-bit stereo frames at kOutputRate from its own
+// thread once started.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::sound {
+
+// The mixing rate behind every output; the rate the program asks the driver for is kept but
+// not used to mix.
+inline constexpr int kOutputRate = 48000;
+
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // Fills `frames` interleaved left/right frames. Runs on the output's thread: it takes no
+    // lock the main thread holds for long and allocates nothing.
+    virtual void Fill(std::int16_t* stereo, std::size_t frames) = 0;
+};
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Claims the device without pulling yet. False when there is none.
+    virtual bool Open() = 0;
+    // From here on `source` is pulled until Close.
+    virtual void Start(AudioSource& source) = 0;
+    // Stops pulling and gives the device back; once it returns no Fill runs. Idle: nothing.
+    virtual void Close() = 0;
+    // Whether a person hears it, so the speaker's tone can go there instead of the bell.
+    virtual bool Audible() const = 0;
+};
+
+}  // namespace pc::sound

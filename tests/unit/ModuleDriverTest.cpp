@@ -1,0 +1,288 @@
+// The module player driver: what it accepts and refuses, and how the music it plays goes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+#include "ModFixture.h"
+#include "ModuleTestRig.h"
+#include "pc/sound/ModuleFormat.h"
+#include "pc/sound/SilentOutput.h"
+
+using namespace modfixture;
+using pc::ModuleKit;
+
+namespace {
+
+// One sample, one note on channel 1: a module that plays.
+Module OneNote() {
+    Module m;
+    m.orders = {0};
+    m.instruments[0].data = SquareSample(512);
+    m.At(0, 0, 0) = {1, kC2, 0, 0};
+    return m;
+}
+
+// Two patterns and two samples, so cuts in either part can be made.
+Module TwoPatternsTwoSamples() {
+    Module m = OneNote();
+    m.orders = {0, 1};
+    m.instruments[1].data = SquareSample(256);
+    m.At(1, 0, 1) = {2, kA2, 0, 0};
+    return m;
+}
+
+}  // namespace
+
+TEST(ModuleDriver, StartPlayerStatusesForEveryWayALoadEnds) {
+    const std::string good = TwoPatternsTwoSamples().Bytes();
+    const std::size_t patternsEnd = pc::sound::kModuleHeaderBytes + 2 * pc::sound::kPatternBytes;
+    Module wrongSignature = TwoPatternsTwoSamples();
+    wrongSignature.signature = "8CHN";
+    struct Case {
+        const char* what;
+        std::string fileName;
+        std::string bytes;  // written as the module file
+        std::size_t dosMemory;
+        bool startTwice;
+        std::uint16_t status;
+    };
+    const std::size_t plenty = pc::sound::DosMemory::kConventionalFree;
+    const Case cases[] = {
+        {"missing file", "nothing.mod", good, plenty, false, ModuleKit::kLoadFailed},
+        {"empty name", "", good, plenty, false, ModuleKit::kLoadFailed},
+        {"1079 bytes", kModuleName, good.substr(0, 1079), plenty, false, ModuleKit::kLoadFailed},
+        {"header only", kModuleName, good.substr(0, 1084), plenty, false, ModuleKit::kLoadFailed},
+        {"samples cut short", kModuleName, good.substr(0, good.size() - 1), plenty, false,
+         ModuleKit::kLoadFailed},
+        {"patterns cut short", kModuleName, good.substr(0, patternsEnd - 1), plenty, false,
+         ModuleKit::kLoadFailed},
+        {"not a module", kModuleName, wrongSignature.Bytes(), plenty, false, ModuleKit::kLoadFailed},
+        {"memory refused for the header", kModuleName, good, 1000, false, ModuleKit::kOutOfMemory},
+        {"memory refused for the whole", kModuleName, good, good.size() - 1, false,
+         ModuleKit::kOutOfMemory},
+        {"already playing", kModuleName, good, plenty, true, ModuleKit::kAlreadyPlaying},
+        {"a good module", kModuleName, good, plenty, false, ModuleKit::kPlaying},
+        {"exactly the memory it needs", kModuleName, good, good.size(), false, ModuleKit::kPlaying},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleRig rig(c.dosMemory);
+        rig.tm.WriteFile(kModuleName, c.bytes);
+        if (c.startTwice) {
+            ASSERT_EQ(rig.Start(), ModuleKit::kPlaying);
+        }
+        EXPECT_EQ(rig.Start(c.fileName), c.status);
+
+        const bool plays = c.status == ModuleKit::kPlaying || c.startTwice;
+        EXPECT_EQ(rig.driver->playing(), plays);
+        EXPECT_EQ(rig.output->pulling(), plays);
+        EXPECT_EQ(rig.output->isOpen, plays);  // a failed start gives the device back too
+        if (!plays) {
+            EXPECT_EQ(rig.driver->memory().available(), c.dosMemory);
+        }
+        // The file is closed: every handle is free again.
+        EXPECT_EQ(rig.tm.machine().dos.Close(pc::DosFiles::kFirstFileHandle).code, 6);
+
+        rig.driver->StopPlayer();
+        EXPECT_FALSE(rig.driver->playing());
+        EXPECT_FALSE(rig.output->isOpen);
+        EXPECT_EQ(rig.driver->memory().available(), c.dosMemory);
+        rig.driver->StopPlayer();  // idle: nothing
+        EXPECT_FALSE(rig.driver->playing());
+    }
+}
+
+TEST(ModuleDriver, AcceptsEachFourChannelSignatureAndTheNameInItsUtf8Form) {
+    for (const char* signature : {"M.K.", "M!K!", "FLT4", "4CHN"}) {
+        SCOPED_TRACE(signature);
+        ModuleRig rig;
+        Module m = OneNote();
+        m.signature = signature;
+        rig.tm.WriteFile("\xC2\xA0.\xC2\xA0", m.Bytes());  // no-break space, dot, no-break space
+        ASSERT_EQ(rig.Start(), ModuleKit::kPlaying);
+        const auto peaks = PeaksPerWindow(rig.output->Pull(kFramesPerMs * 100), 100);
+        EXPECT_GT(peaks[0], 1000);
+    }
+}
+
+TEST(ModuleDriver, WithoutACardTheSearchEndsAtNoSoundAndTheValuesPassedAreKept) {
+    ModuleRig rig(pc::sound::DosMemory::kConventionalFree, /*soundBlaster=*/false);
+    EXPECT_EQ(rig.Start(OneNote()), ModuleKit::kPlaying);
+    EXPECT_EQ(rig.driver->device(), pc::sound::ModuleDriver::kNoSound);
+    EXPECT_TRUE(rig.silent->pulling());
+    EXPECT_FALSE(rig.output->pulling());
+    EXPECT_EQ(rig.driver->outputRate(), 10000);
+    EXPECT_EQ(rig.driver->endOfSongMode(), 4);
+    // Nobody hears the silent device, so the speaker's tone goes to the bell.
+    EXPECT_FALSE(rig.driver->PlayTone(440));
+    rig.driver->StopPlayer();
+    EXPECT_FALSE(rig.silent->pulling());
+
+}
+
+TEST(ModuleDriver, WithACardTheMusicGoesToIt) {
+    ModuleRig rig;
+    EXPECT_EQ(rig.Start(OneNote()), ModuleKit::kPlaying);
+    EXPECT_EQ(rig.driver->device(), pc::sound::ModuleDriver::kSoundBlaster);
+    EXPECT_TRUE(rig.output->pulling());
+    EXPECT_FALSE(rig.silent->pulling());
+}
+
+TEST(ModuleDriver, SongStartsAgainAtTheFirstPositionWhateverTheRestartByteSays) {
+    // Order 0 silences channel 1 for one row, order 1 sounds it for one row.
+    Module m;
+    m.instruments[0].data = SquareSample(512);
+    m.orders = {0, 1};
+    m.restart = 1;
+    m.At(0, 0, 0) = {0, 0, 0xC, 0};     // volume 0
+    m.At(0, 0, 1) = {0, 0, 0xF, 3};     // 3 ticks a row: 60 ms
+    m.At(0, 0, 2) = {0, 0, 0xD, 0};     // the pattern ends after this row
+    m.At(1, 0, 0) = {1, kC2, 0xC, 64};  // full volume
+    m.At(1, 0, 2) = {0, 0, 0xD, 0};
+    ModuleRig rig;
+    ASSERT_EQ(rig.Start(m), ModuleKit::kPlaying);
+    const auto peaks = PeaksPerWindow(rig.output->Pull(kFramesPerMs * 60 * 8), 60);
+    ASSERT_EQ(peaks.size(), 8u);
+    for (std::size_t row = 0; row < peaks.size(); ++row) {
+        SCOPED_TRACE(row);
+        if (row % 2 == 0) {
+            EXPECT_EQ(peaks[row], 0);
+        } else {
+            EXPECT_GT(peaks[row], 1000);
+        }
+    }
+}
+
+TEST(ModuleDriver, PositionJumpIsObeyed) {
+    // Order 1 is loud; order 0 jumps over it to the quiet order 2.
+    auto song = [](bool jump) {
+        Module m;
+        m.instruments[0].data = SquareSample(512);
+        m.orders = {0, 1, 2};
+        m.At(0, 0, 0) = {1, kC2, 0xC, 16};
+        m.At(0, 0, 1) = {0, 0, 0xF, 3};
+        m.At(0, 0, 2) = jump ? Cell{0, 0, 0xB, 2} : Cell{0, 0, 0xD, 0};
+        m.At(1, 0, 0) = {1, kC2, 0xC, 64};
+        m.At(1, 0, 2) = {0, 0, 0xD, 0};
+        m.At(2, 0, 0) = {1, kC2, 0xC, 16};
+        m.At(2, 0, 2) = {0, 0, 0xD, 0};
+        return m;
+    };
+    auto play = [](const Module& m) {
+        ModuleRig rig;
+        EXPECT_EQ(rig.Start(m), ModuleKit::kPlaying);
+        return PeaksPerWindow(rig.output->Pull(kFramesPerMs * 60 * 6), 60);
+    };
+    const auto without = play(song(false));
+    const auto with = play(song(true));
+    const int quiet = without[0];
+    ASSERT_GT(quiet, 0);
+    EXPECT_GT(without[1], 3 * quiet);  // the loud order, when nothing jumps over it
+    for (std::size_t row = 0; row < with.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_GT(with[row], 0);
+        EXPECT_LT(with[row], 2 * quiet);
+    }
+}
+
+TEST(ModuleDriver, VolumeSlideIsCarriedOut) {
+    Module m;
+    m.instruments[0].data = SquareSample(512);
+    m.orders = {0};
+    m.At(0, 0, 0) = {1, kC2, 0xC, 64};
+    m.At(0, 0, 1) = {0, 0, 0xF, 6};                             // 120 ms a row
+    for (int row = 1; row < 64; ++row) m.At(0, row, 0) = {0, 0, 0xA, 0x01};  // down 1 a tick
+    ModuleRig rig;
+    ASSERT_EQ(rig.Start(m), ModuleKit::kPlaying);
+    const auto peaks = PeaksPerWindow(rig.output->Pull(kFramesPerMs * 120 * 12), 120);
+    ASSERT_GT(peaks[0], 1000);
+    for (std::size_t row = 2; row < peaks.size(); ++row) EXPECT_LT(peaks[row], peaks[row - 1]);
+    // Five ticks a row slide: after eleven rows 64 is down to 9.
+    EXPECT_LT(peaks[11], peaks[0] / 4);
+}
+
+TEST(ModuleDriver, ChannelVolumesScaleEachChannel) {
+    ModuleRig rig;
+    rig.tm.WriteFile(kModuleName, OneNote().Bytes());
+    rig.driver->DetectOutputDevices();
+    rig.driver->SetChannelVolumes(0, 255, 255, 255);
+    ASSERT_EQ(rig.driver->StartPlayer(7, 10000, 0, 4, kModuleName), ModuleKit::kPlaying);
+    EXPECT_EQ(PeaksPerWindow(rig.output->Pull(kFramesPerMs * 100), 100)[0], 0);
+    rig.driver->SetChannelVolumes(255, 255, 255, 255);
+    EXPECT_GT(PeaksPerWindow(rig.output->Pull(kFramesPerMs * 100), 100)[0], 1000);
+}
+
+TEST(ModuleDriver, SpeakerToneIsASquareWaveOfItsFrequencyUntilSwitchedOff) {
+    ModuleRig rig;
+    EXPECT_FALSE(rig.driver->PlayTone(440));  // no output open: the terminal rings its bell
+    rig.driver->PlayTone(0);
+    Module silent;
+    silent.orders = {0};
+    silent.At(0, 0, 0) = {};
+    ASSERT_EQ(rig.Start(silent), ModuleKit::kPlaying);
+
+    EXPECT_TRUE(rig.driver->PlayTone(440));
+    const auto tone = rig.output->Pull(kFramesPerMs * 50);
+    EXPECT_TRUE(rig.driver->PlayTone(0));
+    const auto after = rig.output->Pull(kFramesPerMs * 50);
+
+    int flips = 0;
+    for (std::size_t i = 2; i < tone.size(); i += 2) {
+        ASSERT_NE(tone[i], 0) << "frame " << i / 2;
+        EXPECT_EQ(tone[i], tone[i + 1]);
+        if ((tone[i] > 0) != (tone[i - 2] > 0)) ++flips;
+    }
+    EXPECT_NEAR(flips, 44, 1);  // 22 periods in 50 ms
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::int16_t s) { return s == 0; }));
+
+    rig.driver->StopPlayer();
+    EXPECT_FALSE(rig.driver->PlayTone(440));
+}
+
+TEST(ModuleDriver, LoadingPrintsNothing) {
+    std::FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(::fileno(capture), 2);
+    {
+        Module broken = OneNote();
+        ModuleRig rig;
+        std::string bytes = broken.Bytes();
+        bytes[pc::sound::kInstrumentsOffset + 25] = 0x7F;  // a volume past 64
+        rig.tm.WriteFile(kModuleName, bytes);
+        rig.Start();
+        rig.driver->StopPlayer();
+        rig.Start(OneNote());
+        rig.output->Pull(kFramesPerMs * 20);
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(std::ftell(capture), 0);
+    std::fclose(capture);
+}
+
+TEST(ModuleSilentOutput, RendersAtTheOutputRateNotFlatOut) {
+    struct Counter : pc::sound::AudioSource {
+        void Fill(std::int16_t*, std::size_t count) override { frames += count; }
+        std::atomic<std::size_t> frames{0};
+    } counter;
+    pc::sound::SilentOutput silent;
+    const auto start = std::chrono::steady_clock::now();
+    silent.Start(counter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    silent.Close();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    const std::size_t frames = counter.frames;
+    EXPECT_GT(frames, 0u);
+    // Never ahead of real time by more than the block under way.
+    EXPECT_LE(frames, static_cast<std::size_t>(elapsed.count()) * pc::sound::kOutputRate / 1'000'000 + 1024);
+    silent.Close();  // closed already: nothing
+    EXPECT_EQ(counter.frames, frames);
+}
