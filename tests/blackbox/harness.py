@@ -4,6 +4,7 @@ a terminal emulator, the way a person at an 80 x 25 terminal would see it."""
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import socket
@@ -49,6 +50,32 @@ class Cp437Stream(pyte.Stream):
         super().feed(bytes(data).decode("cp437"))
 
 
+class LinuxConsoleStream(pyte.ByteStream):
+    """The Linux console's own palette sequences, which pyte does not know: ESC ] P n rrggbb
+    sets entry n, ESC ] R resets them all. They are taken out of the stream here and kept,
+    in order, in `palette_writes`."""
+
+    PALETTE = re.compile(rb"\x1b\]P([0-9a-fA-F])([0-9a-fA-F]{6})|\x1b\]R")
+
+    def __init__(self, screen):
+        super().__init__(screen)
+        self.palette_writes = []
+        self.held = b""
+
+    def feed(self, data):
+        data = self.held + bytes(data)
+        # A sequence cut at the end of a read waits for the rest.
+        cut = data.rfind(b"\x1b]")
+        if cut != -1 and len(data) - cut < 10 and not data[cut:].startswith(b"\x1b]R"):
+            self.held, data = data[cut:], data[:cut]
+        else:
+            self.held = b""
+        def keep(m):
+            self.palette_writes.append((int(m.group(1), 16), m.group(2).decode()) if m.group(1) else "reset")
+            return b""
+        super().feed(self.PALETTE.sub(keep, data))
+
+
 class Session:
     """One run of the program. Use as a context manager; the child is killed on exit.
     transport "pty" gives it a pseudo-terminal; "socket" a plain socket pair, as a board's
@@ -56,7 +83,7 @@ class Session:
     client does."""
 
     def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True, transport="pty",
-                 cp437=False, preexec=None, argv=None, own_session=True):
+                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False):
         self.own_folder = cwd is None
         self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
         if transport == "pty":
@@ -71,7 +98,12 @@ class Session:
         self.screen = AnsweringScreen(columns, lines, self.master) if answer else pyte.Screen(columns, lines)
         if not answer:
             self.screen.write_process_input = lambda data: None
-        self.stream = Cp437Stream(self.screen) if cp437 else pyte.ByteStream(self.screen)
+        if cp437:
+            self.stream = Cp437Stream(self.screen)
+        elif linux_console:
+            self.stream = LinuxConsoleStream(self.screen)
+        else:
+            self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
         full_env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor",
                     "LANG": "C.UTF-8", "HOME": self.folder, "SDL_AUDIODRIVER": "dummy"}

@@ -50,8 +50,10 @@ class ShellScreens(unittest.TestCase):
     def test_echo_is_light_grey_on_black_in_the_answer_cell(self):
         with Session() as s:
             s.wait_text(26, 5, "want some muzic :")
-            # Hold the intro back: look at the screen the terminal was given right after
-            # the echo by replaying the stream up to the intro's first full paint.
+            # The intro follows the echo at once: replay what the terminal was given, frame
+            # by frame, to see the echo before the intro covered it. A person's pause
+            # before the key makes it a change after a quiet spell, sent at once.
+            s.pump(0.1)
             s.send("n", pause=0.3)
             replay = pyte.Screen(80, 25)
             stream = pyte.ByteStream(replay)

@@ -51,13 +51,25 @@ class ColourModes(unittest.TestCase):
         self.assertEqual(digit, nearest_256_hex(vga_hex(2)))
         self.assertEqual(bracket, nearest_256_hex(vga_hex(10)))
 
-    def test_the_linux_console_gets_its_16_colours(self):
-        digit, bracket, close = self.run_menu({"COLORTERM": "", "TERM": "linux"})
+    def test_the_linux_console_gets_its_16_colours_and_fades_through_its_palette(self):
+        with Session(env={"COLORTERM": "", "TERM": "linux"}, linux_console=True) as s:
+            to_menu(s)
+            s.pump(0.4)
+            digit, bracket, close = s.fg(18, 14), s.fg(16, 14), s.fg(20, 14)
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+            writes = s.stream.palette_writes
+            raw = bytes(s.raw)
         # pyte names the 16 SGR colours and folds the bright ones (90-97) into their base
         # names, so the bright ones are looked for in what was sent.
         self.assertEqual((digit, bracket, close), ("green", "green", "black"))
-        self.assertIn(b"\x1b[92;40m", self.raw)  # light green on black
-        self.assertIn(b"\x1b[90", self.raw)  # dark grey
+        self.assertIn(b"\x1b[92;40m", raw)  # light green on black
+        # The PC's green sits on the console's entry 2: every level of a fade went there,
+        # and it ended at the exact colour. The run ends with the palette reset.
+        greens = [rgb for entry, rgb in (w for w in writes if w != "reset") if entry == 2]
+        self.assertEqual(greens[-1], vga_hex(2))
+        self.assertGreater(len(set(greens)), 5)
+        self.assertEqual(writes[-1], "reset")
 
 
 class Cp437Caller(unittest.TestCase):

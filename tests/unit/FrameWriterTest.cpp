@@ -605,3 +605,53 @@ TEST(Nearest16, PcColoursGoToTheirAnsiCounterparts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame as the presenter builds it for the Linux console: cells by colour number, the
+// palette as the DAC shows it at `level` (0-63) of the power-on colours.
+Frame PaletteFrame(int level) {
+    Frame f;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        FrameCell& cell = f.cells[static_cast<std::size_t>(i)];
+        cell.ch = 'z';
+        cell.fgColour = static_cast<std::uint8_t>(i % 16);
+        cell.bgColour = 0;
+    }
+    for (int c = 0; c < 16; ++c) {
+        auto scale = [level](std::uint8_t v) { return static_cast<std::uint8_t>(v * level / 63); };
+        f.palette[static_cast<std::size_t>(c)] = {scale(kEga[c].r), scale(kEga[c].g), scale(kEga[c].b)};
+    }
+    return f;
+}
+
+int Count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(FrameWriter, LinuxPaletteModeCarriesAFadeStepInThePaletteAlone) {
+    FrameWriter writer({ColourMode::LinuxPalette, Charset::Utf8, false});
+    std::string out;
+    writer.Render(PaletteFrame(0), out);
+    // The first frame programs all 16 entries and paints the cells by colour number.
+    EXPECT_EQ(Count(out, "\x1b]P"), 16);
+    EXPECT_NE(out.find("\x1b]P0000000"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[34"), std::string::npos);  // the PC's blue is SGR colour 4
+
+    out.clear();
+    writer.Render(PaletteFrame(63), out);
+    // A fade step: only the changed entries (black stays black), and no cell at all.
+    EXPECT_EQ(Count(out, "\x1b]P"), 15);
+    EXPECT_NE(out.find("\x1b]P7aaaaaa"), std::string::npos);  // light grey on SGR 7
+    EXPECT_NE(out.find("\x1b]P1aa0000"), std::string::npos);  // the PC's red on SGR 1
+    EXPECT_EQ(out.find('z'), std::string::npos);
+    EXPECT_LT(out.size(), 16u * 10u + 1u);
+
+    out.clear();
+    writer.Render(PaletteFrame(63), out);
+    EXPECT_EQ(out, "");
+}

@@ -116,8 +116,13 @@ int Nearest16(Rgb c) {
     return best;
 }
 
+// The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
+// blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
+constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
 std::uint32_t FrameWriter::ColourCode(Rgb c) const {
     switch (traits_.colours) {
+    case ColourMode::LinuxPalette: return 0;  // by colour number, see LookOf
     case ColourMode::Colour256: return static_cast<std::uint32_t>(Nearest256(c));
     case ColourMode::Colour16: return static_cast<std::uint32_t>(Nearest16(c));
     case ColourMode::TrueColour: break;
@@ -127,8 +132,13 @@ std::uint32_t FrameWriter::ColourCode(Rgb c) const {
 
 FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
     CellLook look;
-    look.fg = ColourCode(cell.fg);
-    look.bg = ColourCode(cell.bg);
+    if (traits_.colours == ColourMode::LinuxPalette) {
+        look.fg = kSgrOfPcColour[cell.fgColour & 15];
+        look.bg = kSgrOfPcColour[cell.bgColour & 7];
+    } else {
+        look.fg = ColourCode(cell.fg);
+        look.bg = ColourCode(cell.bg);
+    }
     look.blink = cell.blink;
     if (traits_.charset == Charset::Utf8) {
         const char32_t cp = Cp437ToUnicode(cell.ch);
@@ -156,7 +166,7 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     };
     auto colour = [this, &p, &separate](std::uint32_t code, int extended, int base, int brightBase) {
         separate();
-        if (traits_.colours == ColourMode::Colour16) {
+        if (traits_.colours == ColourMode::Colour16 || traits_.colours == ColourMode::LinuxPalette) {
             const int i = static_cast<int>(code);
             p = PutNumber(p, i < 8 ? base + i : brightBase + i - 8);
         } else if (traits_.colours == ColourMode::Colour256) {
@@ -197,6 +207,19 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     return sgrLength + (utf8 ? Utf8Length(look.glyph) : 1);
 }
 
+void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::string& out) const {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int colour = 0; colour < 16; ++colour) {
+        const Rgb& c = next.palette[static_cast<std::size_t>(colour)];
+        if (!full && c == shown_.palette[static_cast<std::size_t>(colour)]) continue;
+        // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
+        const char entry[] = {'\x1b', ']', 'P', kHex[kSgrOfPcColour[colour]],
+                              kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
+                              kHex[c.b >> 4], kHex[c.b & 15]};
+        out.append(entry, sizeof entry);
+    }
+}
+
 void FrameWriter::Render(const Frame& next, std::string& out) {
     if (known_ && next == shown_) return;
     const bool full = !known_;
@@ -204,6 +227,10 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
 
     if (traits_.synchronizedOutput) Append(out, "\x1b[?2026h");
     if (full) Append(out, "\x1b[0m");
+    const std::size_t beforePalette = out.size();
+    if (traits_.colours == ColourMode::LinuxPalette) AppendPaletteChanges(next, full, out);
+    const std::size_t paletteEnd = out.size();
+    const bool paletteChanged = paletteEnd != beforePalette;
     // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80
     // can be painted without the screen scrolling. The cursor is moved explicitly after any
     // glyph in the last column, so nothing is ever printed past it.
@@ -260,7 +287,13 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     shown_ = next;
     known_ = true;
     if (!painted && !visibilityChanged && !cursorMoved) {
-        out.resize(start);
+        if (!paletteChanged) {
+            out.resize(start);
+            return;
+        }
+        // Only the colours moved, as in every step of a fade: the palette says it all.
+        out.resize(paletteEnd);
+        if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
         return;
     }
 

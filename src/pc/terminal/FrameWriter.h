@@ -19,6 +19,7 @@ struct FrameCell {
     std::uint8_t ch = ' ';  // CP437
     Rgb fg, bg;
     bool blink = false;
+    std::uint8_t fgColour = 7, bgColour = 0;  // the attribute's colour numbers, 0-15 and 0-7
     friend bool operator==(const FrameCell&, const FrameCell&) = default;
 };
 
@@ -29,10 +30,15 @@ struct Frame {
     std::array<FrameCell, kColumns * kRows> cells{};
     int cursorColumn = 0, cursorRow = 0;  // zero-based
     bool cursorVisible = true;
+    // The 16 text colours as the DAC shows them now.
+    std::array<Rgb, 16> palette{};
     friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-enum class ColourMode { TrueColour, Colour256, Colour16 };
+// LinuxPalette: the Linux console's 16 colours, reprogrammed (ESC ] P) to what the DAC shows,
+// so a fade is a few bytes of palette a step instead of a repaint, and is seen at every
+// level rather than in the two or three steps 16 fixed colours could show.
+enum class ColourMode { TrueColour, Colour256, Colour16, LinuxPalette };
 enum class Charset { Utf8, Cp437 };
 
 struct TerminalTraits {
@@ -87,6 +93,8 @@ private:
     // Appends (when `out` is given) the bytes that write one cell with `pen`, and returns how
     // many they are; the same code prices a move against rewriting the cells it would skip.
     std::size_t WriteCell(Pen& pen, const CellLook& look, std::string* out) const;
+
+    void AppendPaletteChanges(const Frame& next, bool full, std::string& out) const;
 
     TerminalTraits traits_;
     Frame shown_{};

@@ -29,8 +29,12 @@ int crashInFd = -1;
 struct termios crashTermios;
 volatile sig_atomic_t crashHaveTermios = 0;
 
-// Attributes reset, cursor shown, autowrap on, synchronized output ended.
+// Attributes reset, cursor shown, autowrap on, synchronized output ended; on the Linux
+// console its palette reset too, when the fades have been reprogramming it.
 constexpr char kRestore[] = "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h";
+constexpr char kRestoreLinuxPalette[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b]R";
+const char* restoreBytes = kRestore;
+std::size_t restoreLength = sizeof kRestore - 1;
 
 constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
@@ -51,7 +55,7 @@ void OnWindowChange(int) { windowChanged = 1; Wake(); }
 
 void OnCrash(int signal) {
     if (crashOutFd >= 0) {
-        [[maybe_unused]] ssize_t n = ::write(crashOutFd, kRestore, sizeof kRestore - 1);
+        [[maybe_unused]] ssize_t n = ::write(crashOutFd, restoreBytes, restoreLength);
     }
     if (crashHaveTermios) ::tcsetattr(crashInFd, TCSAFLUSH, &crashTermios);
     ::signal(signal, SIG_DFL);
@@ -80,7 +84,8 @@ TerminalTraits GuessTraits() {
     const bool truecolour = Contains(colorterm, "truecolor") || Contains(colorterm, "24bit");
     if (!truecolour) {
         if (Contains(term, "256color")) t.colours = ColourMode::Colour256;
-        else if (term && (std::strcmp(term, "linux") == 0 || std::strncmp(term, "screen", 6) == 0 ||
+        else if (term && std::strcmp(term, "linux") == 0) t.colours = ColourMode::LinuxPalette;
+        else if (term && (std::strncmp(term, "screen", 6) == 0 ||
                           std::strcmp(term, "ansi") == 0 || std::strncmp(term, "vt", 2) == 0 ||
                           std::strcmp(term, "cons25") == 0 || Contains(term, "16color")))
             t.colours = ColourMode::Colour16;
@@ -121,6 +126,10 @@ void TerminalPlatform::Start() {
     }
     crashOutFd = out_;
     crashInFd = in_;
+    if (writer_.traits().colours == ColourMode::LinuxPalette) {
+        restoreBytes = kRestoreLinuxPalette;
+        restoreLength = sizeof kRestoreLinuxPalette - 1;
+    }
     savedInFlags_ = ::fcntl(in_, F_GETFL);
     savedOutFlags_ = ::fcntl(out_, F_GETFL);
 
@@ -174,7 +183,7 @@ void TerminalPlatform::EnterRawMode() {
 
 void TerminalPlatform::PutTerminalBack() {
     if (!started_) return;
-    output_.append(kRestore, sizeof kRestore - 1);
+    output_.append(restoreBytes, restoreLength);
     WriteSome();
     if (haveSavedTermios_) ::tcsetattr(in_, TCSADRAIN, &savedTermios_);
     if (savedInFlags_ >= 0) ::fcntl(in_, F_SETFL, savedInFlags_);
@@ -361,9 +370,12 @@ void TerminalPlatform::BuildFrame(Frame& frame) const {
             cell.ch = text.Char(c, r);
             cell.fg = colours[attribute & 15];
             cell.bg = colours[(attribute >> 4) & 7];
+            cell.fgColour = attribute & 15;
+            cell.bgColour = (attribute >> 4) & 7;
             cell.blink = (attribute & 0x80) != 0;
         }
     }
+    for (int i = 0; i < 16; ++i) frame.palette[static_cast<std::size_t>(i)] = colours[i];
     frame.cursorColumn = machine_->video.CursorColumn();
     frame.cursorRow = machine_->video.CursorRow();
     frame.cursorVisible = machine_->video.CursorVisible();
