@@ -3,6 +3,7 @@ truecolour, 256 colours only, the Linux console's 16, tmux, GNU screen, and a CP
 bulletin-board caller on a pseudo-terminal and on a bare socket pair."""
 
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -154,8 +155,13 @@ class Multiplexers(unittest.TestCase):
         keys("Space")
         wait_pane("[ 1 ]  member application")
         self.assertIn("[ 1 ]  member application", pane().split("\n")[13])
-        # The green of the menu's digit, as tmux holds it: a 256-colour index or an RGB.
-        self.assertRegex(pane(colours=True), r"\x1b\[[0-9;]*(38;5;34|38;2;0;170;0|32)m")
+        # The green of the menu's digit once the menu has faded in, as tmux holds it: a
+        # 256-colour index or an RGB.
+        green = re.compile(r"\x1b\[[0-9;]*(38;5;34|38;2;0;170;0|32)m")
+        end = time.monotonic() + 3
+        while not green.search(pane(colours=True)) and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertRegex(pane(colours=True), green)
         keys("3")
         wait_pane("BBS Name    :")
         keys("-l", "THE GRID")
