@@ -68,6 +68,26 @@ class ShellScreens(unittest.TestCase):
             self.fail("the echo never reached the terminal")
 
 
+class WindowSize(unittest.TestCase):
+    def test_a_small_terminal_shows_a_notice_until_it_grows(self):
+        import fcntl
+        import signal as signals
+        import struct
+        import termios
+        with Session(columns=80, lines=24) as s:
+            s.wait_for(lambda: "80 x 25" in s.row(1), what="the size notice")
+            self.assertIn(b"\x1b[8;25;80t", bytes(s.raw))  # asked to grow
+            s.send("n")  # the run goes on underneath
+            s.screen.resize(25, 80)
+            fcntl.ioctl(s.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            s.proc.send_signal(signals.SIGWINCH)
+            s.wait_text(56, 13, "zyph")
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+
+
 class WaysOut(unittest.TestCase):
     def assert_terminal_as_found(self, s):
         self.assertEqual(s.modes_now(), s.modes_before)
