@@ -81,6 +81,7 @@ class VanishedTerminal(unittest.TestCase):
         elapsed = time.monotonic() - start
         self.assertLess(elapsed, 2.0)
         self.assertEqual(proc.returncode, -signal.SIGHUP)
+        self.assertIn(b"the terminal has gone", proc.stderr)
         self.assertEqual(os.listdir(folder), [])  # nothing written to the folder
 
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pc::terminal {
@@ -305,7 +306,7 @@ void TerminalPlatform::ReadInput() {
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     // End of input or an error on it: the terminal is gone, as on a hang-up.
-    EndBySignal(SIGHUP);
+    EndAsTerminalGone();
 }
 
 void TerminalPlatform::OnKey(std::uint16_t word) {
@@ -428,7 +429,7 @@ void TerminalPlatform::WriteSome() {
         // EPIPE, EIO: nobody is reading any more.
         output_.clear();
         outputSent_ = 0;
-        if (!ending_) EndBySignal(SIGHUP);
+        if (!ending_) EndAsTerminalGone();
         return;
     }
     output_.clear();
@@ -463,6 +464,17 @@ void TerminalPlatform::Exit(int code) {
     PutTerminalBack();
     DrainOutput(kFinalDrainUs);
     std::exit(code);
+}
+
+void TerminalPlatform::EndAsTerminalGone() {
+    // Said where someone may still read it: on standard error, when that is not the
+    // terminal that went away (run with no terminal at all, say, or from a script).
+    struct stat err, term;
+    if (::fstat(2, &err) == 0 && ::fstat(out_, &term) == 0 && (err.st_dev != term.st_dev || err.st_ino != term.st_ino)) {
+        static constexpr char kNote[] = "zyphgen: the terminal has gone (end of input); the run ends here\n";
+        [[maybe_unused]] ssize_t n = ::write(2, kNote, sizeof kNote - 1);
+    }
+    EndBySignal(SIGHUP);
 }
 
 void TerminalPlatform::EndBySignal(int signal) {

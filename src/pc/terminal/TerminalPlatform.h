@@ -53,6 +53,7 @@ private:
     void EnterRawMode();
     void PutTerminalBack();
     void EndBySignal(int signal);
+    void EndAsTerminalGone();
 
     int in_, out_;
     Machine* machine_ = nullptr;
