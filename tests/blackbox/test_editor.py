@@ -58,5 +58,18 @@ class PhoneFieldInTheMemberForm(unittest.TestCase):
         self.assertEqual(len(data), 335 + len("555]123-4567") + 1)
 
 
+class Paste(unittest.TestCase):
+    def test_text_pasted_in_one_go_arrives_whole(self):
+        # More keys at once than the PC's 15-key buffer holds: the rest wait their turn.
+        with Session() as s:
+            to_menu(s)
+            s.send("3")
+            s.wait_text(13, 8, "BBS Name    :")
+            pasted = b"a pasted line of thirty-four char"
+            s.send(pasted + b"\r", pause=0.3)
+            s.wait_text(27, 8, pasted.decode())
+            s.wait_for(lambda: s.cursor() == (27, 9), what="the next field")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -215,7 +215,11 @@ void TerminalPlatform::SleepUntil(std::uint64_t deadline) {
 void TerminalPlatform::WaitForKey() {
     // The last picture before a key read always goes out.
     RenderIfDue(true);
-    while (!machine_->keyboard.Available() && !machine_->BreakPressed()) {
+    for (;;) {
+        // Keys decoded earlier than the 15-key buffer could take them come first; only when
+        // there are none may the loop sleep until the terminal sends more.
+        MoveKeysToBios();
+        if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
         Pump(0);
         RenderIfDue(true);
     }
