@@ -1,0 +1,216 @@
+#!/usr/bin/python3
+"""Figures for build/zyphgen run as a person runs it, in a pseudo-terminal read back through
+pyte (the black-box tests' harness):
+
+  start-up       spawn to the music prompt's text on the screen, with a terminal that
+                 answers the start-up probe and with one that never answers
+  key to echo    in the first field of the member form: a key written to the terminal to
+                 the bytes that show it on the screen (first byte, and the whole echo),
+                 keys spaced as a quick typist spaces them
+  CPU            at the menu's key read, idle: user + system time of every thread over the
+                 wait, without music and with the demo module playing
+  memory         VmHWM, the most the process ever had resident
+
+  bench/program_bench.py [--zyphgen PATH] [--module-maker PATH] [--keys N] [--idle S]
+
+It prints figures; it asserts nothing."""
+
+import argparse
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))
+
+import harness  # noqa: E402
+from harness import Session  # noqa: E402
+
+PROMPT = "want some muzic :"
+MENU_LINE = "[ 1 ]  member application"
+MODULE_NAME = b"\xff.\xff"
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def read_until(s, predicate, timeout):
+    """Reads the program's output until `predicate` holds; gives the time.perf_counter() at
+    which the chunk that made it hold arrived, and that of the first chunk, or None."""
+    first = None
+    end = time.perf_counter() + timeout
+    while not predicate():
+        left = end - time.perf_counter()
+        if left <= 0:
+            return None, first
+        ready, _, _ = select.select([s.master], [], [], left)
+        if not ready:
+            continue
+        try:
+            data = os.read(s.master, 65536)
+        except OSError:
+            return None, first
+        arrived = time.perf_counter()
+        if not data:
+            return None, first
+        if first is None:
+            first = arrived
+        s.raw += data
+        s.stream.feed(data)
+        if predicate():
+            return arrived, first
+    return time.perf_counter(), first
+
+
+def start_up(runs, answer):
+    times = []
+    for _ in range(runs):
+        began = time.perf_counter()
+        with Session(answer=answer) as s:
+            shown, _ = read_until(s, lambda: s.text(26, 5, len(PROMPT)) == PROMPT, 10.0)
+            if shown is not None:
+                times.append((shown - began) * 1000.0)
+    return times
+
+
+def to_member_form(s):
+    s.wait_text(26, 5, PROMPT)
+    s.send("n")
+    s.send(" ")
+    s.wait_text(16, 14, MENU_LINE)
+    s.send("1")
+    s.wait_for(lambda: s.cursor() == (24, 8) and not s.cursor_hidden(), what="the cursor in the first field")
+    s.pump(0.3)
+
+
+def key_to_echo(keys, gap):
+    """A letter, then Backspace, over and over in the first field: each shows on the screen
+    (the letter in the field, then the blank fill again)."""
+    first_byte, whole = [], []
+    with Session() as s:
+        to_member_form(s)
+        for i in range(keys):
+            letter = chr(ord("a") + (i // 2) % 26)
+            typed = i % 2 == 0
+            data = letter.encode() if typed else harness.KEYS["backspace"]
+            want = letter if typed else " "
+            s.pump(gap)
+            sent = time.perf_counter()
+            os.write(s.master, data)
+            shown, first = read_until(s, lambda: s.text(24, 8, 1) == want, 2.0)
+            if shown is None:
+                print("  no echo for key %d (%r); screen:\n%s" % (i, data, s.dump()), file=sys.stderr)
+                break
+            whole.append((shown - sent) * 1000.0)
+            first_byte.append((first - sent) * 1000.0)
+        hwm = vm_kib(s.proc.pid, "VmHWM")
+        s.send("\r")
+    return first_byte, whole, hwm
+
+
+def cpu_seconds(pid):
+    """Run time of every thread of `pid`, in seconds, from the scheduler's nanosecond
+    counts; the tick counts of /proc/PID/stat are 10 ms coarse."""
+    total = 0
+    task = "/proc/%d/task" % pid
+    for tid in os.listdir(task):
+        try:
+            with open(os.path.join(task, tid, "schedstat")) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e9
+
+
+def vm_kib(pid, field):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def threads(pid):
+    return vm_kib(pid, "Threads")
+
+
+def idle_at_menu(music, idle, module_maker):
+    folder = tempfile.mkdtemp(prefix="zyphgen-bench-")
+    try:
+        if music:
+            subprocess.run([module_maker, os.path.join(folder.encode(), MODULE_NAME)], check=True)
+        with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
+            s.wait_text(26, 5, PROMPT)
+            s.send("y" if music else "n")
+            s.pump(0.3)
+            refused = "Not a mod" in "".join(s.screen.display)
+            s.send(" ")
+            s.wait_text(16, 14, MENU_LINE)
+            # The menu's fade has ended and the last frame is out before the wait is timed.
+            s.pump(1.0)
+            cpu_before, began = cpu_seconds(s.proc.pid), time.perf_counter()
+            s.pump(idle)
+            cpu_after, ended = cpu_seconds(s.proc.pid), time.perf_counter()
+            hwm, count = vm_kib(s.proc.pid, "VmHWM"), threads(s.proc.pid)
+            s.send("x")
+            code = s.wait_exit()
+        share = 100.0 * (cpu_after - cpu_before) / (ended - began)
+        return share, hwm, count, refused, code
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    root = os.path.normpath(os.path.join(HERE, ".."))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--zyphgen", default=os.path.join(root, "build", "zyphgen"))
+    parser.add_argument("--module-maker", default=None,
+                        help="make_demo_module (default: beside --zyphgen, in tools/demo-module)")
+    parser.add_argument("--keys", type=int, default=400)
+    parser.add_argument("--gap", type=float, default=0.03, help="seconds between keys")
+    parser.add_argument("--idle", type=float, default=10.0, help="seconds idle at the menu")
+    parser.add_argument("--starts", type=int, default=20)
+    args = parser.parse_args()
+    harness.ZYPHGEN = os.path.abspath(args.zyphgen)
+    maker = args.module_maker or os.path.join(os.path.dirname(harness.ZYPHGEN), "tools", "demo-module",
+                                              "make_demo_module")
+
+    row = "  %-46s %12s %12s %12s   %s"
+    print(row % ("figure", "median", "p95", "max", "goal"))
+
+    answered = start_up(args.starts, True)
+    print(row % ("start-up to the prompt, ms (%d runs)" % len(answered), "%.1f" % statistics.median(answered),
+                 "%.1f" % percentile(answered, 0.95), "%.1f" % max(answered), "at most 50"))
+    silent = start_up(3, False)
+    print(row % ("  the same, terminal never answers (%d runs)" % len(silent), "%.1f" % statistics.median(silent),
+                 "%.1f" % percentile(silent, 0.95), "%.1f" % max(silent), ""))
+
+    first, whole, form_hwm = key_to_echo(args.keys, args.gap)
+    print(row % ("key to first echo byte, ms (%d keys)" % len(first), "%.3f" % statistics.median(first),
+                 "%.3f" % percentile(first, 0.95), "%.3f" % max(first), ""))
+    print(row % ("key to whole echo on screen, ms", "%.3f" % statistics.median(whole),
+                 "%.3f" % percentile(whole, 0.95), "%.3f" % max(whole), "median at most 1"))
+
+    quiet = idle_at_menu(False, args.idle, maker)
+    loud = idle_at_menu(True, args.idle, maker)
+    print("  %-46s %12s   %s" % ("CPU at the menu's key read, % of a core", "", ""))
+    print("  %-46s %12.3f   %s" % ("  without music (threads: %d)" % quiet[2], quiet[0], "at most 0.5"))
+    print("  %-46s %12.3f   %s" % ("  with music (threads: %d%s)" % (loud[2], ", NOT PLAYING: Not a mod" if loud[3] else ""),
+                                   loud[0], "at most 3"))
+    print("  %-46s %12s   %s" % ("resident memory, VmHWM, MiB", "", ""))
+    for label, kib in (("  menu, no music", quiet[1]), ("  menu, music playing", loud[1]),
+                       ("  after %d keys in a form" % len(first), form_hwm)):
+        print("  %-46s %12.2f   %s" % (label, kib / 1024.0, "at most 16"))
+    if quiet[4] != 0 or loud[4] != 0:
+        print("  note: exit codes %d and %d at the end of the idle runs" % (quiet[4], loud[4]))
+
+
+if __name__ == "__main__":
+    main()
