@@ -1,5 +1,6 @@
 #include "pc/terminal/TerminalPlatform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -303,7 +304,12 @@ void TerminalPlatform::HandleSignals() {
 
 void TerminalPlatform::ReadInput() {
     std::uint8_t buffer[256];
-    const ssize_t n = ::read(in_, buffer, sizeof buffer);
+    // No more bytes than the key queue has room for: a byte makes at most one key (and an
+    // Esc held back from the last read one more), so nothing typed is ever dropped; the
+    // rest waits in the terminal's own input queue.
+    const std::size_t room = static_cast<std::size_t>(kKeyQueue - keyCount_ - 1);
+    if (room == 0) return;  // a read of nothing would look like the end of input
+    const ssize_t n = ::read(in_, buffer, std::min(sizeof buffer, room));
     if (n > 0) {
         decoder_.Feed(buffer, static_cast<std::size_t>(n), Now(), *this);
         return;
