@@ -10,16 +10,23 @@ void TextBuffer::Put(int column, int row, std::uint8_t ch, std::uint8_t attribut
     const std::size_t at = Offset(column, row);
     bytes_[at] = ch;
     bytes_[at + 1] = attribute;
-    ++generation_;
-    if (platform_) platform_->DisplayTouched();
+    Touched();
 }
 
 void TextBuffer::CopyIn(std::size_t offset, const std::uint8_t* data, std::size_t count) {
     if (offset >= kBytes) return;
     if (count > kBytes - offset) count = kBytes - offset;  // the segment ends at 4000 bytes here
     std::memcpy(bytes_.data() + offset, data, count);
+    Touched();
+}
+
+void TextBuffer::Touched() {
     ++generation_;
-    if (platform_) platform_->DisplayTouched();
+    if (batch_ == 0 && platform_) platform_->DisplayTouched();
+}
+
+void TextBuffer::EndBatch() {
+    if (--batch_ == 0 && platform_) platform_->DisplayTouched();
 }
 
 }  // namespace pc

@@ -29,6 +29,11 @@ public:
 
     const std::array<std::uint8_t, kBytes>& Bytes() const { return bytes_; }
 
+    // Many cell writes that make one change (a BIOS scroll, a mode set): the platform hears
+    // of them once, when the last is done, not of a half-scrolled screen.
+    void BeginBatch() { ++batch_; }
+    void EndBatch();
+
     // Counts every change, so a presenter can tell cheaply whether anything moved.
     std::uint64_t Generation() const { return generation_; }
 
@@ -36,7 +41,10 @@ private:
     static std::size_t Offset(int column, int row) {
         return (static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)) * 2;
     }
+    void Touched();
+
     Platform*& platform_;
+    int batch_ = 0;
     std::array<std::uint8_t, kBytes> bytes_{};
     std::uint64_t generation_ = 0;
 };

@@ -6,8 +6,10 @@ namespace pc {
 
 void VideoBios::SetMode(std::uint8_t mode) {
     mode_ = mode;
+    text_.BeginBatch();
     for (int r = 0; r < TextBuffer::kRows; ++r)
         for (int c = 0; c < TextBuffer::kColumns; ++c) text_.Put(c, r, ' ', 0x07);
+    text_.EndBatch();
     column_ = row_ = 0;
     shape_ = CursorShape{};
     ++generation_;
@@ -34,6 +36,7 @@ void VideoBios::ScrollUp(int lines, std::uint8_t blankAttribute, int top, int le
                          int right) {
     const int height = bottom - top + 1;
     if (lines <= 0 || lines > height) lines = height;  // 0 (or too many) blanks the window
+    text_.BeginBatch();
     for (int r = top; r <= bottom; ++r) {
         const int from = r + lines;
         for (int c = left; c <= right; ++c) {
@@ -41,6 +44,7 @@ void VideoBios::ScrollUp(int lines, std::uint8_t blankAttribute, int top, int le
             else text_.Put(c, r, ' ', blankAttribute);
         }
     }
+    text_.EndBatch();
 }
 
 std::uint16_t VideoBios::ReadCharAndAttribute() const {
