@@ -77,12 +77,15 @@ class WindowSize(unittest.TestCase):
         with Session(columns=80, lines=24) as s:
             s.wait_for(lambda: "80 x 25" in s.row(1), what="the size notice")
             self.assertIn(b"\x1b[8;25;80t", bytes(s.raw))  # asked to grow
-            s.send("n")  # the run goes on underneath
+            s.send("n")  # the run goes on underneath, and the notice stands still
+            s.send(" ")
+            before = len(s.raw)
+            s.pump(0.5)
+            self.assertEqual(bytes(s.raw[before:]), b"")
+            self.assertIn("80 x 25", s.row(1))
             s.screen.resize(25, 80)
             fcntl.ioctl(s.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             s.proc.send_signal(signals.SIGWINCH)
-            s.wait_text(56, 13, "zyph")
-            s.send(" ")
             s.wait_text(16, 14, "[ 1 ]  member application")
             s.send("x")
             self.assertEqual(s.wait_exit(), 0)

@@ -407,17 +407,21 @@ void TerminalPlatform::RenderIfDue(bool now) {
     videoSeen_ = machine_->video.Generation();
     output_.clear();
     outputSent_ = 0;
+    const bool repaint = forceRepaint_;
     if (forceRepaint_) {
         forceRepaint_ = false;
         writer_.Invalidate();
         output_ += "\x1b[0m\x1b[H\x1b[2J";
     }
     if (tooSmall_) {
-        char notice[160];
-        std::snprintf(notice, sizeof notice,
-                      "\x1b[0m\x1b[H\x1b[2Jzyphgen needs a terminal of 80 x 25; this one is %d x %d.", columns_,
-                      rows_);
-        output_ += notice;
+        // The notice stands still while the run goes on underneath: it is written again
+        // only when the size changes.
+        if (repaint) {
+            char notice[160];
+            std::snprintf(notice, sizeof notice, "zyphgen needs a terminal of 80 x 25; this one is %d x %d.",
+                          columns_, rows_);
+            output_ += notice;
+        }
         writer_.Invalidate();
     } else {
         BuildFrame(frame_);
