@@ -60,6 +60,23 @@ class WaysOutTable(unittest.TestCase):
             self.assertEqual(s.modes_now(), s.modes_before)
 
 
+class StuckTerminal(unittest.TestCase):
+    def test_a_terminal_that_stops_reading_does_not_hold_the_way_out(self):
+        with Session() as s:
+            to_menu(s)
+            # From here on nobody reads: the fades fill the pseudo-terminal's buffer.
+            for key in (b"4", b" ", b"5", b"5", b"x"):
+                os.write(s.master, key)
+                time.sleep(0.4)
+            start = time.monotonic()
+            while s.proc.poll() is None and time.monotonic() - start < 10:
+                time.sleep(0.05)
+            self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
+            self.assertEqual(s.proc.returncode, 0)
+            s.pump(0.5)
+            self.assertEqual(s.modes_now(), s.modes_before)
+
+
 class VanishedTerminal(unittest.TestCase):
     def test_the_terminal_closed_under_the_program_ends_it_within_a_second(self):
         with Session() as s:

@@ -40,8 +40,9 @@ std::size_t restoreLength = sizeof kRestore - 1;
 
 constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
-// At the end, how long the last picture may take to reach a slow or stuck terminal.
-constexpr std::uint64_t kFinalDrainUs = 2'000'000;
+// At the end, how long a terminal may take no bytes at all before the last picture is
+// given up on.
+constexpr std::uint64_t kFinalDrainUs = 1'000'000;
 
 void Wake() {
     if (wakePipe[1] >= 0) {
@@ -59,7 +60,7 @@ void OnCrash(int signal) {
     if (crashOutFd >= 0) {
         [[maybe_unused]] ssize_t n = ::write(crashOutFd, restoreBytes, restoreLength);
     }
-    if (crashHaveTermios) ::tcsetattr(crashInFd, TCSAFLUSH, &crashTermios);
+    if (crashHaveTermios) ::tcsetattr(crashInFd, TCSANOW, &crashTermios);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -187,7 +188,9 @@ void TerminalPlatform::PutTerminalBack() {
     if (!started_) return;
     output_.append(restoreBytes, restoreLength);
     WriteSome();
-    if (haveSavedTermios_) ::tcsetattr(in_, TCSADRAIN, &savedTermios_);
+    // At once, not after the output drains: a stuck link must not hold the way out. The
+    // bytes still queued were processed when they were written, so they come out as sent.
+    if (haveSavedTermios_) ::tcsetattr(in_, TCSANOW, &savedTermios_);
     if (savedInFlags_ >= 0) ::fcntl(in_, F_SETFL, savedInFlags_);
     if (savedOutFlags_ >= 0) ::fcntl(out_, F_SETFL, savedOutFlags_);
 }
@@ -450,12 +453,16 @@ void TerminalPlatform::WriteSome() {
     outputSent_ = 0;
 }
 
-void TerminalPlatform::DrainOutput(std::uint64_t timeoutUs) {
-    const std::uint64_t until = Now() + timeoutUs;
-    while (outputSent_ < output_.size() && Now() < until) {
+void TerminalPlatform::DrainOutput(std::uint64_t stallUs) {
+    // As long as the terminal keeps taking bytes, however slowly (a caller on a modem);
+    // given up once it has taken none for `stallUs` (a link that is stuck).
+    std::uint64_t lastProgress = Now();
+    while (outputSent_ < output_.size() && Now() < lastProgress + stallUs) {
         struct pollfd p = {out_, POLLOUT, 0};
         ::poll(&p, 1, 10);
+        const std::size_t before = outputSent_;
         WriteSome();
+        if (outputSent_ != before) lastProgress = Now();
     }
 }
 
@@ -470,13 +477,17 @@ void TerminalPlatform::Bell() {
 }
 
 void TerminalPlatform::Exit(int code) {
-    // The last picture goes out whole before the terminal is handed back.
+    // The last picture goes out whole before the terminal is handed back, unless the
+    // terminal has stopped taking bytes: then only the restoring sequence is tried.
     DrainOutput(kFinalDrainUs);
-    RenderIfDue(true);
-    DrainOutput(kFinalDrainUs);
+    const bool stuck = outputSent_ < output_.size();
+    if (!stuck) {
+        RenderIfDue(true);
+        DrainOutput(kFinalDrainUs);
+    }
     ending_ = true;
     PutTerminalBack();
-    DrainOutput(kFinalDrainUs);
+    DrainOutput(stuck ? 0 : kFinalDrainUs);
     std::exit(code);
 }
 

@@ -48,7 +48,7 @@ private:
     void BuildFrame(Frame& frame) const;
     void RenderIfDue(bool now);
     void WriteSome();
-    void DrainOutput(std::uint64_t timeoutUs);
+    void DrainOutput(std::uint64_t stallUs);
     void QueryWindowSize();
     void EnterRawMode();
     void PutTerminalBack();
