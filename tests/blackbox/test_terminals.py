@@ -106,9 +106,9 @@ class Multiplexers(unittest.TestCase):
         folder = scratch_folder(self)
         rc = os.path.join(folder, "rc")
         script = "%s; echo $? > %s" % (os.path.abspath(ZYPHGEN), rc)
+        os.makedirs(os.path.join(folder, ".screen"), mode=0o700, exist_ok=True)
         with Session(cwd=folder, env={"SCREENDIR": os.path.join(folder, ".screen"), "SHELL": "/bin/sh"},
                      argv=["screen", "-q", "-U", "sh", "-c", script]) as s:
-            os.makedirs(os.path.join(folder, ".screen"), mode=0o700, exist_ok=True)
             to_menu(s)
             self.assertEqual(s.text(16, 22, 22), "[ x ]  exit to your os")
             fill_request_form(s)
