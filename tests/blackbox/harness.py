@@ -159,6 +159,16 @@ class Session:
             self.raw += data
             self.stream.feed(data)
 
+    def settle(self, quiet=0.3, timeout=10.0):
+        """Reads until the program has sent nothing for `quiet` seconds: a fade is over."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            before = len(self.raw)
+            self.pump(quiet)
+            if len(self.raw) == before:
+                return
+        raise AssertionError("the program never went quiet; screen:\n" + self.dump())
+
     def send(self, keys, pause=0.08):
         """Types `keys`: bytes, or a name from KEYS, or a list of those."""
         if isinstance(keys, (list, tuple)):

@@ -17,7 +17,7 @@ class MenuFadeIn(unittest.TestCase):
             start = len(s.raw)
             s.send(" ", pause=0.0)
             s.wait_text(16, 14, "[ 1 ]  member application")
-            s.pump(0.5)
+            s.settle()
             # Replay what the terminal was sent since the intro's key, frame by frame, and
             # watch the menu's "1" (green) and its bracket (light green).
             replay = pyte.Screen(80, 25)

@@ -36,7 +36,7 @@ class ColourModes(unittest.TestCase):
     def run_menu(self, env):
         with Session(env=env) as s:
             to_menu(s)
-            s.pump(0.4)
+            s.settle()
             colours = (s.fg(18, 14), s.fg(16, 14), s.fg(20, 14))
             self.raw = bytes(s.raw)
             s.send("x")
@@ -55,7 +55,7 @@ class ColourModes(unittest.TestCase):
     def test_the_linux_console_gets_its_16_colours_and_fades_through_its_palette(self):
         with Session(env={"COLORTERM": "", "TERM": "linux"}, linux_console=True) as s:
             to_menu(s)
-            s.pump(0.4)
+            s.settle()
             digit, bracket, close = s.fg(18, 14), s.fg(16, 14), s.fg(20, 14)
             s.send("x")
             self.assertEqual(s.wait_exit(), 0)
