@@ -282,7 +282,8 @@ TEST(ScreenImages, HoldOnlyPrintableGlyphsAndNeverBlink) {
 }
 
 // A palette or a font saved into a file by an editor would show in the review renders but
-// never in the program, which keeps the standard VGA colours and font.
+// never in the program, which keeps the standard VGA colours and font. The SAUCE record is
+// kept too: an editor that saves without it drops the credits viewers show.
 TEST(ScreenImages, FilesAreBareXbinOf80By25) {
     for (const char* name : kImageFiles) {
         SCOPED_TRACE(name);
@@ -294,6 +295,17 @@ TEST(ScreenImages, FilesAreBareXbinOf80By25) {
         EXPECT_EQ(b[5] | b[6] << 8, 80);
         EXPECT_EQ(b[7] | b[8] << 8, 25);
         EXPECT_EQ(b[10] & ~0x04, 0) << "flags " << int(b[10]);
+        // The SAUCE record art viewers read: an end-of-file byte, then 128 bytes naming
+        // the data before them as an 80 x 25 XBin (data type 6) of that many bytes.
+        ASSERT_GE(b.size(), 11u + 129u);
+        const std::size_t at = b.size() - 128;
+        EXPECT_EQ(std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 7), "SAUCE00");
+        EXPECT_EQ(b[at - 1], 0x1A);
+        const std::size_t described = b[at + 90] | b[at + 91] << 8 | b[at + 92] << 16 | static_cast<std::size_t>(b[at + 93]) << 24;
+        EXPECT_EQ(described, at - 1);
+        EXPECT_EQ(b[at + 94], 6);
+        EXPECT_EQ(b[at + 96] | b[at + 97] << 8, 80);
+        EXPECT_EQ(b[at + 98] | b[at + 99] << 8, 25);
     }
 }
 

@@ -11,6 +11,7 @@ after hand edits there, this script is no longer the source, so do not rerun it 
 """
 
 import os
+import struct
 import sys
 import textwrap
 
@@ -76,6 +77,18 @@ class Screen:
             for ch, attr in row:
                 out += ch.encode("cp437") + bytes([attr])
         return bytes(out)
+
+
+def sauce(title, size):
+    """The scene's SAUCE record, after an end-of-file byte: who drew the screen, for whom,
+    and that it is an 80 x 25 XBin (data type 6, width and height in TInfo1/2). Viewers
+    show it; the program reads only the XBin before it."""
+    def text(value, width):
+        return value.encode("cp437").ljust(width, b" ")[:width]
+    record = b"SAUCE00" + text(title, 35) + text("vexa", 20) + text("zyph", 20) + b"20261222"
+    record += struct.pack("<IBBHHHHBB", size, 6, 0, 80, 25, 0, 0, 0, 0) + bytes(22)
+    assert len(record) == 128
+    return b"\x1a" + record
 
 
 def mask_of(text, rule):
@@ -608,8 +621,9 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "src", "screens", "images")
     for name, draw in SCREENS:
+        image = draw().xbin()
         with open(os.path.join(out, name + ".xb"), "wb") as f:
-            f.write(draw().xbin())
+            f.write(image + sauce("zyphgen " + name.split("-", 1)[1].replace("-", " "), len(image)))
 
 
 if __name__ == "__main__":
