@@ -80,4 +80,13 @@ inline std::vector<std::int8_t> SquareSample(int bytes, int period = 32) {
     return data;
 }
 
+// One square-wave sample, one note on channel 1 at order 0: the smallest module that plays.
+inline Module OneNote(int sampleBytes) {
+    Module m;
+    m.orders = {0};
+    m.instruments[0].data = SquareSample(sampleBytes);
+    m.At(0, 0, 0) = {1, kC2, 0, 0};
+    return m;
+}
+
 }  // namespace modfixture

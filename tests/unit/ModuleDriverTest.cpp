@@ -17,14 +17,7 @@ using pc::ModuleKit;
 
 namespace {
 
-// One sample, one note on channel 1: a module that plays.
-Module OneNote() {
-    Module m;
-    m.orders = {0};
-    m.instruments[0].data = SquareSample(512);
-    m.At(0, 0, 0) = {1, kC2, 0, 0};
-    return m;
-}
+Module OneNote() { return modfixture::OneNote(512); }
 
 // Two patterns and two samples, so cuts in either part can be made.
 Module TwoPatternsTwoSamples() {

@@ -10,13 +10,7 @@ using namespace modfixture;
 
 namespace {
 
-Module Playable() {
-    Module m;
-    m.orders = {0};
-    m.instruments[0].data = SquareSample(64);
-    m.At(0, 0, 0) = {1, kC2, 0, 0};
-    return m;
-}
+Module Playable() { return OneNote(64); }
 
 }  // namespace
 
