@@ -128,24 +128,5 @@ void ConsoleEndLine() {
     ConsoleWrite(std::uint8_t{10});
 }
 
-void ToneOn(unsigned hz) {
-    if (hz <= 18) return;  // the divisor would not fit the counter's 16 bits
-    const unsigned divisor = 1193181 / hz;
-    pc::Machine& machine = Pc();
-    machine.Out(0x43, 0xB6);  // channel 2, low then high byte, square wave
-    machine.Out(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
-    machine.Out(0x42, static_cast<std::uint8_t>(divisor >> 8));
-    machine.Out(0x61, static_cast<std::uint8_t>(machine.In(0x61) | 3));
-}
-
-void ToneOff() {
-    pc::Machine& machine = Pc();
-    machine.Out(0x61, static_cast<std::uint8_t>(machine.In(0x61) & ~3));
-}
-
-void ConsoleDelay(unsigned milliseconds) {
-    pc::Platform& platform = Pc().platform();
-    platform.SleepUntil(platform.Now() + std::uint64_t{milliseconds} * 1000);
-}
 
 void EndProgram(int code) { Pc().EndProcess(code); }

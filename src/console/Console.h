@@ -1,5 +1,5 @@
-// The text console over the PC's video BIOS and text buffer: colours, cursor, keys, the
-// speaker, and the end of the process. Positions are (column, row), 1-based.
+// The text console over the PC's video BIOS and text buffer: colours, cursor, keys, and
+// the end of the process. Positions are (column, row), 1-based.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,5 @@ void ConsoleWrite(std::string_view text);
 inline void ConsoleWrite(const ShortString& text) { ConsoleWrite(text.View()); }
 // CR LF.
 void ConsoleEndLine();
-
-void ToneOn(unsigned hz);
-void ToneOff();
-void ConsoleDelay(unsigned milliseconds);
 
 [[noreturn]] void EndProgram(int code);

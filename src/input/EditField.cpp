@@ -2,6 +2,8 @@
 
 #include "console/Console.h"
 #include "console/IoResult.h"
+#include "console/Speaker.h"
+#include "console/Waits.h"
 
 namespace {
 

@@ -16,7 +16,6 @@ public:
     bool Push(std::uint16_t word);  // false when the buffer is full (the PC would beep)
     bool Available() const { return head_ != tail_; }
     bool Full() const { return Next(tail_) == head_; }
-    std::uint16_t Peek() const { return words_[head_]; }
     std::uint16_t Pop();
     void Flush() { head_ = tail_; }
 

@@ -16,7 +16,7 @@ Machine& Pc() {
 void InstallPc(Machine* machine) { installed = machine; }
 
 Machine::Machine(Platform& platform)
-    : platform_(&platform), text(platform_), video(text, platform_), timer(platform_) {
+    : platform_(platform), text(platform_), video(text, platform_), timer(platform_) {
     video.SetMode(3);
 }
 
@@ -35,7 +35,7 @@ std::uint8_t Machine::In(std::uint16_t port) {
 std::uint16_t Machine::ReadKey() {
     while (!keyboard.Available()) {
         if (breakPressed_) return 0;
-        platform_->WaitForKey();
+        platform_.WaitForKey();
     }
     return keyboard.Pop();
 }
@@ -43,7 +43,7 @@ std::uint16_t Machine::ReadKey() {
 void Machine::EndProcess(int code) {
     if (moduleKit) moduleKit->StopPlayer();
     dos.CloseAll();
-    platform_->Exit(code);
+    platform_.Exit(code);
     std::abort();  // a platform whose Exit returned
 }
 

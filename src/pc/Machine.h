@@ -30,7 +30,7 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    Platform& platform() { return *platform_; }
+    Platform& platform() { return platform_; }
 
     // I/O ports.
     void Out(std::uint16_t port, std::uint8_t value);
@@ -52,7 +52,7 @@ public:
     [[noreturn]] void EndProcess(int code);
 
 private:
-    Platform* platform_;  // first: the units below keep a reference to it
+    Platform& platform_;  // first: the units below keep a reference to it
 
 public:
     TextBuffer text;

@@ -22,11 +22,11 @@ void TextBuffer::CopyIn(std::size_t offset, const std::uint8_t* data, std::size_
 
 void TextBuffer::Touched() {
     ++generation_;
-    if (batch_ == 0 && platform_) platform_->DisplayTouched();
+    if (batch_ == 0) platform_.DisplayTouched();
 }
 
 void TextBuffer::EndBatch() {
-    if (--batch_ == 0 && platform_) platform_->DisplayTouched();
+    if (--batch_ == 0) platform_.DisplayTouched();
 }
 
 }  // namespace pc

@@ -13,7 +13,7 @@ class Platform;
 class TextBuffer {
 public:
     // The platform is told of every write, as a VGA would show it at its next refresh.
-    explicit TextBuffer(Platform*& platform) : platform_(platform) {}
+    explicit TextBuffer(Platform& platform) : platform_(platform) {}
 
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
@@ -43,7 +43,7 @@ private:
     }
     void Touched();
 
-    Platform*& platform_;
+    Platform& platform_;
     int batch_ = 0;
     std::array<std::uint8_t, kBytes> bytes_{};
     std::uint64_t generation_ = 0;

@@ -54,25 +54,20 @@ void Timer::NotifySpeaker() {
     const unsigned hz = SpeakerHz();
     if (hz == lastSpeakerHz_) return;
     lastSpeakerHz_ = hz;
-    if (platform_) platform_->SpeakerChanged(hz);
+    platform_.SpeakerChanged(hz);
 }
 
 void Timer::TimedWait(std::uint16_t cx, std::uint16_t dx) {
     lastCx_ = cx;
     lastDx_ = dx;
-    if (!platform_) return;
     const std::uint64_t us = static_cast<std::uint64_t>(cx) << 16 | dx;
-    const std::uint64_t now = platform_->Now();
+    const std::uint64_t now = platform_.Now();
     const std::uint64_t start = (scheduleEnd_ != 0 && now < scheduleEnd_ + kScheduleGapUs)
                                     ? scheduleEnd_
                                     : now;
     scheduleEnd_ = start + us;
-    if (scheduleEnd_ > now) platform_->SleepUntil(scheduleEnd_);
+    if (scheduleEnd_ > now) platform_.SleepUntil(scheduleEnd_);
 }
 
-std::uint32_t Timer::TickCount() const {
-    if (!platform_) return 0;
-    return static_cast<std::uint32_t>(platform_->Now() * kInputClockHz / 65536 / 1'000'000);
-}
 
 }  // namespace pc

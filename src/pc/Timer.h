@@ -19,7 +19,7 @@ class Timer {
 public:
     static constexpr std::uint32_t kInputClockHz = 1193182;
 
-    explicit Timer(Platform*& platform) : platform_(platform) {}
+    explicit Timer(Platform& platform) : platform_(platform) {}
 
     void WritePort(std::uint16_t port, std::uint8_t value);
     std::uint8_t ReadPort(std::uint16_t port) const;
@@ -37,13 +37,10 @@ public:
     std::uint16_t LastWaitCx() const { return lastCx_; }
     std::uint16_t LastWaitDx() const { return lastDx_; }
 
-    // BIOS ticks since start (0040:006Ch), from channel 0's 18.2 Hz.
-    std::uint32_t TickCount() const;
-
 private:
     void NotifySpeaker();
 
-    Platform*& platform_;
+    Platform& platform_;
     std::uint16_t channel2Count_ = 0;
     bool channel2HighNext_ = false;
     std::uint8_t channel2Latch_ = 0;

@@ -52,7 +52,7 @@ std::uint16_t VideoBios::ReadCharAndAttribute() const {
 }
 
 void VideoBios::Teletype(std::uint8_t ch) {
-    if (ch == 7 && platform_) platform_->Bell();
+    if (ch == 7) platform_.Bell();
 }
 
 }  // namespace pc

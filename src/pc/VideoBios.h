@@ -23,7 +23,7 @@ struct CursorShape {
 
 class VideoBios {
 public:
-    VideoBios(TextBuffer& text, Platform*& platform) : text_(text), platform_(platform) {}
+    VideoBios(TextBuffer& text, Platform& platform) : text_(text), platform_(platform) {}
 
     std::uint8_t Mode() const { return mode_; }
     void SetMode(std::uint8_t mode);  // clears the screen to light grey blanks
@@ -45,7 +45,7 @@ public:
 
 private:
     TextBuffer& text_;
-    Platform*& platform_;
+    Platform& platform_;
     std::uint8_t mode_ = 3;
     CursorShape shape_{};
     int column_ = 0, row_ = 0;

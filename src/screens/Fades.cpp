@@ -1,18 +1,14 @@
 #include "screens/Fades.h"
 
+#include "console/Dac.h"
 #include "console/Runtime.h"
-#include "pc/Machine.h"
-
-using pc::Pc;
+#include "console/Waits.h"
 
 SavedColour SavedPalette[64];
 
 namespace {
 ZeroAtStart zeroPalette(SavedPalette, sizeof SavedPalette);
 
-constexpr std::uint16_t kDacReadAddress = 0x3C7;
-constexpr std::uint16_t kDacWriteAddress = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
 constexpr std::uint8_t kFullLevel = 63;
 
 // floor(level * c / 63), in 16 bits: at most 63 * 63 = 3969.
@@ -21,22 +17,6 @@ std::uint8_t Scale(std::uint8_t level, std::uint8_t component) {
     return static_cast<std::uint8_t>(product / kFullLevel);
 }
 }  // namespace
-
-void SetDacEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    pc::Machine& machine = Pc();
-    machine.Out(kDacWriteAddress, index);
-    machine.Out(kDacData, red);
-    machine.Out(kDacData, green);
-    machine.Out(kDacData, blue);
-}
-
-void GetDacEntry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
-    pc::Machine& machine = Pc();
-    machine.Out(kDacReadAddress, index);
-    red = machine.In(kDacData);
-    green = machine.In(kDacData);
-    blue = machine.In(kDacData);
-}
 
 void SavePalette() {
     for (std::uint8_t i = 0; i < 64; ++i)
@@ -64,10 +44,4 @@ void FadeIn(std::uint8_t stepWait) {
         SetPaletteLevel(static_cast<std::uint8_t>(level));
         WaitMilliseconds(stepWait);
     }
-}
-
-// Interrupt 15h, function 86h: CX:DX microseconds, the answer not examined.
-void WaitMilliseconds(std::uint16_t count) {
-    const std::uint32_t us = std::uint32_t{count} * 1000u;
-    Pc().timer.TimedWait(static_cast<std::uint16_t>(us >> 16), static_cast<std::uint16_t>(us & 0xFFFF));
 }

@@ -12,10 +12,7 @@ struct SavedColour {
 // DAC entries 0-63 as captured by the one `SavePalette` of the run.
 extern SavedColour SavedPalette[64];
 
-void SetDacEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-void GetDacEntry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
 void SavePalette();
 void SetPaletteLevel(std::uint8_t level);
 void FadeOut(std::uint8_t stepWait);
 void FadeIn(std::uint8_t stepWait);
-void WaitMilliseconds(std::uint16_t count);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
+#include "console/Dac.h"
 #include "console/Runtime.h"
+#include "console/Waits.h"
 #include "pc/testmachine/TestMachine.h"
 #include "screens/Fades.h"
 #include "shell/Shell.h"
