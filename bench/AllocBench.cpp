@@ -34,7 +34,7 @@
 #include "forms/FormDefinition.h"
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "pc/sound/SoundSystem.h"
+#include "pc/host/HostPc.h"
 #include "pc/terminal/TerminalPlatform.h"
 #include "shell/Shell.h"
 
@@ -328,15 +328,9 @@ void RunOnTerminal(const char* label, char musicAnswer, const char* module) {
         std::filesystem::remove_all(removeAtExit, ignored);
     });
     FarEnd farEnd(master, WholeRun(musicAnswer));
-    // The same order as the program's own start: the sound first, so it outlives the PC.
-    pc::sound::SoundSystem sound;
     CountingTerminal terminal(slave, label);
-    pc::Machine machine(terminal);
-    terminal.Attach(machine);
-    terminal.SetSpeakerSound(&sound);
-    machine.moduleKit = &sound;
-    pc::InstallPc(&machine);
-    terminal.Start();
+    pc::host::HostPc host(terminal);
+    host.Start();
     RunShell();
     std::_Exit(1);
 }

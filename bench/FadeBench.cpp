@@ -17,6 +17,7 @@
 #include "console/Console.h"
 #include "console/Runtime.h"
 #include "pc/Machine.h"
+#include "pc/host/HostPc.h"
 #include "pc/terminal/TerminalPlatform.h"
 #include "screens/Fades.h"
 #include "screens/Screens.h"
@@ -108,10 +109,8 @@ void RunAt(long bitsPerSecond, const char* label) {
     }
     Reader reader(master, bitsPerSecond);
     pc::terminal::TerminalPlatform terminal(slave, slave);
-    pc::Machine machine(terminal);
-    terminal.Attach(machine);
-    pc::InstallPc(&machine);
-    terminal.Start();
+    pc::host::HostPc host(terminal);
+    host.Start();
     StartRuntime();
     StartConsole();
     HideCursor();

@@ -1,19 +1,11 @@
-// zyphgen on a terminal: the PC, presented by the terminal backend, with the module player
-// driver resident and the speaker heard through the same audio output.
-#include "pc/Machine.h"
-#include "pc/sound/SoundSystem.h"
-#include "pc/terminal/TerminalPlatform.h"
+// zyphgen on a terminal: the program on a PC of this host, presented on descriptors 0 and 1.
+#include "pc/host/HostPc.h"
 #include "shell/Shell.h"
 
 int main() {
-    // First, so it outlives the machine whose way out stops it.
-    pc::sound::SoundSystem sound;
+    // Descriptor numbers only: nothing is opened before the host PC has made 0 to 2 sane.
     pc::terminal::TerminalPlatform terminal(0, 1);
-    pc::Machine machine(terminal);
-    terminal.Attach(machine);
-    terminal.SetSpeakerSound(&sound);
-    machine.moduleKit = &sound;
-    pc::InstallPc(&machine);
-    terminal.Start();
+    pc::host::HostPc host(terminal);
+    host.Start();
     RunShell();
 }

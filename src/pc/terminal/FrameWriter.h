@@ -8,44 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/terminal/Frame.h"
+#include "pc/terminal/TerminalTraits.h"
+
 namespace pc::terminal {
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;  // 0-255
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-struct FrameCell {
-    std::uint8_t ch = ' ';  // CP437
-    Rgb fg, bg;
-    bool blink = false;
-    std::uint8_t fgColour = 7, bgColour = 0;  // the attribute's colour numbers, 0-15 and 0-7
-    friend bool operator==(const FrameCell&, const FrameCell&) = default;
-};
-
-// What a VGA would put on the glass: the text buffer through the attribute controller and
-// the DAC, and the cursor.
-struct Frame {
-    static constexpr int kColumns = 80, kRows = 25;
-    std::array<FrameCell, kColumns * kRows> cells{};
-    int cursorColumn = 0, cursorRow = 0;  // zero-based
-    bool cursorVisible = true;
-    // The 16 text colours as the DAC shows them now.
-    std::array<Rgb, 16> palette{};
-    friend bool operator==(const Frame&, const Frame&) = default;
-};
-
-// LinuxPalette: the Linux console's 16 colours, reprogrammed (ESC ] P) to what the DAC shows,
-// so a fade is a few bytes of palette a step instead of a repaint, and is seen at every
-// level rather than in the two or three steps 16 fixed colours could show.
-enum class ColourMode { TrueColour, Colour256, Colour16, LinuxPalette };
-enum class Charset { Utf8, Cp437 };
-
-struct TerminalTraits {
-    ColourMode colours = ColourMode::TrueColour;
-    Charset charset = Charset::Utf8;
-    bool synchronizedOutput = false;  // wrap frames in DEC mode 2026
-};
 
 // The nearest colour of the xterm 256-colour cube and grey ramp (16-255), and of the 16
 // ANSI colours (0-15, in SGR order: black, red, green, yellow, blue, magenta, cyan, white,
