@@ -1,6 +1,7 @@
 """Every way out leaves the terminal as it was found, and a vanished terminal ends the run
 at once without spinning."""
 
+import fcntl
 import os
 import signal
 import subprocess
@@ -13,6 +14,29 @@ from harness import Session, ZYPHGEN, scratch_folder
 from test_shell import to_menu
 
 RESTORE = b"\x1b[?25h"
+# All of it, for an xterm-class terminal that answered the probe.
+XTERM_RESTORE = b"\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"
+
+
+def assert_shell_finds_the_terminal_as_it_was(test, s):
+    """What the shell that started the program finds after it: its modes, a cursor it can
+    see, default colours and autowrap, the descriptors blocking again (a non-blocking one
+    makes `cat` fail with EAGAIN), and its own next output drawn as text, not swallowed by a
+    half-sent sequence."""
+    test.assertEqual(s.modes_now(), s.modes_before)
+    test.assertFalse(fcntl.fcntl(s.slave, fcntl.F_GETFL) & os.O_NONBLOCK, "the terminal was left non-blocking")
+    cat = subprocess.Popen(["cat"], stdin=s.slave, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    os.write(s.master, b"typed\n\x04")
+    _, err = cat.communicate(timeout=5)
+    test.assertEqual(cat.returncode, 0, err)
+    s.pump(0.2)
+    os.write(s.slave, b"\r\nshell-prompt$ ")
+    s.pump(0.3)
+    row = s.cursor()[1]
+    test.assertIn("shell-prompt$", s.row(row))
+    test.assertEqual(s.fg(1, row), "default")
+    test.assertFalse(s.cursor_hidden())
+    test.assertIn(pyte.modes.DECAWM, s.screen.mode)
 
 
 class WaysOutTable(unittest.TestCase):
@@ -36,11 +60,8 @@ class WaysOutTable(unittest.TestCase):
                 s.pump(0.3)
                 action(s)
                 self.assertEqual(s.wait_exit(), code)
-                self.assertEqual(s.modes_now(), s.modes_before)
-                self.assertFalse(s.cursor_hidden())
-                self.assertIn(pyte.modes.DECAWM, s.screen.mode)
-                self.assertEqual(s.screen.cursor.attrs.fg, "default")
                 self.assertIn(RESTORE, bytes(s.raw[-64:]))
+                assert_shell_finds_the_terminal_as_it_was(self, s)
 
     def test_a_stop_from_outside_gives_the_terminal_back_and_resume_repaints(self):
         with Session(own_session=False) as s:
@@ -61,20 +82,50 @@ class WaysOutTable(unittest.TestCase):
 
 
 class StuckTerminal(unittest.TestCase):
-    def test_a_terminal_that_stops_reading_does_not_hold_the_way_out(self):
-        with Session() as s:
+    def test_a_terminal_that_stops_reading_gets_the_restore_before_the_stale_frame(self):
+        # (how, action, expected return code)
+        cases = [
+            ("closing sequence", lambda s: os.write(s.master, b"x"), 0),
+            ("ctrl+break", lambda s: os.write(s.master, b"\x03"), 255),
+            ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255),
+        ]
+        for how, action, code in cases:
+            with self.subTest(how=how), Session() as s:
+                to_menu(s)
+                # From here on nobody reads: the fades fill the pseudo-terminal's buffer.
+                for key in (b"4", b" ", b"5", b"5"):
+                    os.write(s.master, key)
+                    time.sleep(0.4)
+                action(s)
+                start = time.monotonic()
+                while s.proc.poll() is None and time.monotonic() - start < 10:
+                    time.sleep(0.05)
+                self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
+                self.assertEqual(s.proc.returncode, code)
+                s.pump(0.5)
+                self.assertTrue(bytes(s.raw).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
+                assert_shell_finds_the_terminal_as_it_was(self, s)
+
+
+class StopStorm(unittest.TestCase):
+    def test_one_continue_after_a_storm_of_stops_always_resumes_the_run(self):
+        with Session(own_session=False) as s:
             to_menu(s)
-            # From here on nobody reads: the fades fill the pseudo-terminal's buffer.
-            for key in (b"4", b" ", b"5", b"5", b"x"):
-                os.write(s.master, key)
-                time.sleep(0.4)
-            start = time.monotonic()
-            while s.proc.poll() is None and time.monotonic() - start < 10:
-                time.sleep(0.05)
-            self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
-            self.assertEqual(s.proc.returncode, 0)
-            s.pump(0.5)
-            self.assertEqual(s.modes_now(), s.modes_before)
+            # Caught stops and the kind no program can catch, each followed by a continue.
+            for i in range(300):
+                s.proc.send_signal(signal.SIGSTOP if i % 3 == 2 else signal.SIGTSTP)
+                s.proc.send_signal(signal.SIGCONT)
+            s.pump(1.0)
+            with open("/proc/%d/stat" % s.proc.pid) as f:
+                self.assertNotEqual(f.read().rsplit(")", 1)[1].split()[0], "T", "left stopped")
+            s.screen.reset()
+            s.send("4")
+            s.wait_text(22, 19, "..join the bbs revolution, apply for zyph..")
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+            assert_shell_finds_the_terminal_as_it_was(self, s)
 
 
 class VanishedTerminal(unittest.TestCase):
@@ -100,6 +151,18 @@ class VanishedTerminal(unittest.TestCase):
         self.assertEqual(proc.returncode, -signal.SIGHUP)
         self.assertIn(b"the terminal has gone", proc.stderr)
         self.assertEqual(os.listdir(folder), [])  # nothing written to the folder
+
+    def test_standard_input_closed_ends_at_once_with_one_line_and_nothing_drawn(self):
+        with Session(preexec=lambda: os.close(0)) as s:
+            start = time.monotonic()
+            self.assertEqual(s.wait_exit(timeout=3), -signal.SIGHUP)
+            self.assertLess(time.monotonic() - start, 2.0)
+            self.assertNotIn(b"\x1b", bytes(s.raw))  # the terminal was never taken
+            lines = [line for line in bytes(s.raw).split(b"\n") if line.strip()]
+            self.assertEqual(len(lines), 1, bytes(s.raw))
+            self.assertIn(b"no keyboard", lines[0])
+            self.assertEqual(s.modes_now(), s.modes_before)
+            self.assertEqual(os.listdir(s.folder), [])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,9 @@ import unittest
 from harness import Session, ZYPHGEN, read_bytes, scratch_folder, vga_hex
 from test_shell import to_menu
 
+# DECSCUSR: the cursor's style, which only xterm-class terminals are sent.
+CURSOR_STYLE = re.compile(rb"\x1b\[[0-9]* q")
+
 # The xterm 256-colour cube's levels.
 CUBE = [0, 95, 135, 175, 215, 255]
 
@@ -46,6 +49,8 @@ class ColourModes(unittest.TestCase):
     def test_truecolour_gives_the_exact_dac_colours(self):
         digit, bracket, close = self.run_menu({})
         self.assertEqual((digit, bracket, close), (vga_hex(2), vga_hex(10), vga_hex(8)))
+        # The PC's cursor is an underline; the terminal is told so once it has answered.
+        self.assertEqual(CURSOR_STYLE.findall(self.raw), [b"\x1b[3 q"])
 
     def test_a_256_colour_terminal_gets_the_nearest_of_its_cube(self):
         digit, bracket, _ = self.run_menu({"COLORTERM": "", "TERM": "xterm-256color"})
@@ -71,6 +76,7 @@ class ColourModes(unittest.TestCase):
         self.assertEqual(greens[-1], vga_hex(2))
         self.assertGreater(len(set(greens)), 5)
         self.assertEqual(writes[-1], "reset")
+        self.assertIsNone(CURSOR_STYLE.search(raw))  # the console does not take DECSCUSR
 
 
 class Cp437Caller(unittest.TestCase):
@@ -88,6 +94,7 @@ class Cp437Caller(unittest.TestCase):
             stray = [b for b in bytes(s.raw) if b < 0x20 and b not in (0x1B, 0x07)]
             self.assertEqual(stray, [])
             self.assertNotIn(b"\xe2\x96", bytes(s.raw[200:]))  # no UTF-8 after the probe
+            self.assertIsNone(CURSOR_STYLE.search(bytes(s.raw)))
             return read_bytes(os.path.join(s.folder, "zyph_bbs.req"))
 
     def test_a_caller_on_a_pseudo_terminal(self):

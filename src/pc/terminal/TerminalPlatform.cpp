@@ -144,10 +144,11 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (probePending_) earliest(probeSentAt_ + kProbeTimeoutUs);
 
     const bool roomForKeys = keys_.room() > kReadChunk / 4;
-    struct pollfd fds[3] = {
+    struct pollfd fds[4] = {
         {roomForKeys ? in_ : -1, POLLIN, 0},
         {output_.Idle() ? -1 : out_, POLLOUT, 0},
         {session_.wakeFd(), POLLIN, 0},
+        {session_.stopFd(), POLLIN, 0},
     };
     struct timespec timeout;
     struct timespec* timeoutPtr = nullptr;
@@ -158,7 +159,7 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
         timeout.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
         timeoutPtr = &timeout;
     }
-    if (::ppoll(fds, 3, timeoutPtr, nullptr) < 0) {
+    if (::ppoll(fds, 4, timeoutPtr, nullptr) < 0) {
         HandleSignals();
         return;
     }

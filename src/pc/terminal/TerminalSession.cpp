@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace pc::terminal {
@@ -15,11 +16,10 @@ namespace {
 // that lands while the loop is reading one is never lost.
 volatile sig_atomic_t breakCount = 0;
 volatile sig_atomic_t endSignal = 0;
-volatile sig_atomic_t stopCount = 0;
 volatile sig_atomic_t continueCount = 0;
-volatile sig_atomic_t continuesAtLastStop = 0;
 volatile sig_atomic_t windowChanged = 0;
 int wakePipe[2] = {-1, -1};
+int stopSignalFd = -1;
 
 // What the crash handler needs, set while the terminal is taken.
 int crashInFd = -1;
@@ -40,11 +40,6 @@ void Wake() {
 
 void OnInterrupt(int) { breakCount = breakCount + 1; Wake(); }
 void OnEnd(int signal) { endSignal = signal; Wake(); }
-void OnStop(int) {
-    continuesAtLastStop = continueCount;
-    stopCount = stopCount + 1;
-    Wake();
-}
 void OnContinue(int) { continueCount = continueCount + 1; Wake(); }
 void OnWindowChange(int) { windowChanged = 1; Wake(); }
 
@@ -64,6 +59,19 @@ void OnCrash(int signal) {
     if (crashOutFlags >= 0) ::fcntl(crashOutFd, F_SETFL, crashOutFlags);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
+}
+
+// A stop from outside (SIGTSTP) is kept blocked, so it waits, pending, until the loop has
+// put the terminal back and lets it through. A continue sent meanwhile discards it in the
+// kernel (a SIGCONT drops pending stop signals), so however stops and continues are
+// interleaved, the last one sent decides -- nothing is raised anew here, which could
+// outlive a continue. SIGTTIN and SIGTTOU keep their default: they come only to a run put
+// in the background, before it touches the terminal, and stop it then and there.
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    return set;
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -114,9 +122,10 @@ void TerminalSession::Take() {
     Handle(SIGHUP, OnEnd);
     Handle(SIGTERM, OnEnd);
     Handle(SIGQUIT, OnEnd);
-    Handle(SIGTSTP, OnStop);
-    Handle(SIGTTIN, OnStop);
-    Handle(SIGTTOU, OnStop);
+    const sigset_t stops = StopSignals();
+    ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(s, SIG_DFL);  // the stop, when let through
+    if (stopSignalFd < 0) stopSignalFd = ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
     Handle(SIGCONT, OnContinue);
     Handle(SIGWINCH, OnWindowChange);
     ::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows as EPIPE from write
@@ -124,7 +133,6 @@ void TerminalSession::Take() {
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnCrash);
 
     breaksSeen_ = breakCount;
-    stopsSeen_ = stopCount;
     continuesSeen_ = continueCount;
     EnterRawMode();
     taken_ = true;
@@ -165,6 +173,8 @@ void TerminalSession::Release() {
 
 int TerminalSession::wakeFd() const { return wakePipe[0]; }
 
+int TerminalSession::stopFd() const { return stopSignalFd; }
+
 void TerminalSession::DrainWake() {
     char drain[64];
     while (wakePipe[0] >= 0 && ::read(wakePipe[0], drain, sizeof drain) > 0) {
@@ -184,12 +194,9 @@ PendingSignals TerminalSession::TakeSignals() {
     p.breaks = breaks - breaksSeen_;
     breaksSeen_ = breaks;
     p.endSignal = endSignal;
-    const int stops = stopCount;
+    sigset_t pending;
+    p.stop = ::sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
     const int continues = continueCount;
-    // A stop counts only while no continue has come after it: in a storm of both, the last
-    // word is the one that holds.
-    p.stop = stops != stopsSeen_ && continuesAtLastStop == continues;
-    stopsSeen_ = stops;
     p.resumed = continues != continuesSeen_;
     continuesSeen_ = continues;
     if (windowChanged) {
@@ -200,21 +207,12 @@ PendingSignals TerminalSession::TakeSignals() {
 }
 
 void TerminalSession::StopUntilContinued() {
-    // The stop is made pending while blocked, then let through. A continue that comes at
-    // any moment after it is pending discards it (the kernel drops pending stops when a
-    // SIGCONT is sent); one that came before is seen in the count. Either way one continue
-    // is always enough to be running again.
-    sigset_t stop, saved;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_BLOCK, &stop, &saved);
-    ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
-    if (continueCount != continuesAtLastStop) ::signal(SIGTSTP, SIG_IGN);  // drops the pending stop
-    ::sigprocmask(SIG_SETMASK, &saved, nullptr);
-    Handle(SIGTSTP, OnStop);
+    // The pending stop is let through and takes effect here; a continue sent since it came
+    // has already discarded it, and then this returns at once.
+    const sigset_t stops = StopSignals();
+    ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    ::sigprocmask(SIG_BLOCK, &stops, nullptr);
     continuesSeen_ = continueCount;
-    stopsSeen_ = stopCount;
 }
 
 void TerminalSession::EndAs(int signal) {

@@ -42,6 +42,9 @@ public:
 
     bool inputIsTerminal() const { return inIsTty_; }
     int wakeFd() const;
+    // Readable while a stop from outside is pending (it is never read: the stop itself is
+    // let through by StopUntilContinued).
+    int stopFd() const;
     void DrainWake();
 
     // What a crash writes to the terminal before it ends the process; kept in step with what
@@ -50,8 +53,8 @@ public:
 
     PendingSignals TakeSignals();
 
-    // Stops the process as the stop from outside asked, and returns once it is continued --
-    // at once, without stopping, when a continue has already come since that stop was asked.
+    // Stops the process as the pending stop from outside asks, and returns once it is
+    // continued -- at once, without stopping, when a continue has come since.
     void StopUntilContinued();
 
     // Ends the process as `signal` would, its handler out of the way.
@@ -66,7 +69,7 @@ private:
     bool haveSavedTermios_ = false;
     struct termios savedTermios_ {};
     int savedInFlags_ = -1, savedOutFlags_ = -1;
-    int breaksSeen_ = 0, stopsSeen_ = 0, continuesSeen_ = 0;
+    int breaksSeen_ = 0, continuesSeen_ = 0;
 };
 
 }  // namespace pc::terminal
