@@ -41,6 +41,10 @@ void TestMachine::TypeBreak() { script_.push_back({true, 0, {}}); }
 
 void TestMachine::LookAt(std::function<void()> look) { script_.push_back({false, 0, std::move(look)}); }
 
+void TestMachine::Pause(std::uint64_t us) {
+    if (us != 0) script_.push_back({false, 0, {}, us});  // an entry of neither kind would be a key
+}
+
 int TestMachine::Run(const std::function<void()>& program) {
     try {
         program();
@@ -95,13 +99,15 @@ void TestMachine::SleepUntil(std::uint64_t deadline) {
     sleeps_.push_back(deadline > now_ ? deadline - now_ : 0);
     if (waitLook_) waitLook_(sleeps_.back());
     if (deadline > now_) now_ = deadline;
+    now_ += oversleepUs_;
 }
 
 void TestMachine::WaitForKey() {
-    while (!script_.empty() && script_.front().look) {
-        const std::function<void()> look = std::move(script_.front().look);
+    while (!script_.empty() && (script_.front().look || script_.front().pauseUs != 0)) {
+        ScriptEntry entry = std::move(script_.front());
         script_.pop_front();
-        look();
+        now_ += entry.pauseUs;
+        if (entry.look) entry.look();
     }
     if (script_.empty()) throw KeysRanOut{now_};
     const ScriptEntry entry = script_.front();

@@ -52,11 +52,17 @@ public:
     // Runs `look` when the program next waits for a key, before that key arrives: to see
     // the machine as the user sees it at that moment.
     void LookAt(std::function<void()> look);
+    // The user takes `us` before typing the next key: the clock moves on while the program
+    // waits for it.
+    void Pause(std::uint64_t us);
     // Runs `look` once, at the program's next OUT to a port (before it takes effect).
     void LookAtNextPortWrite(std::function<void()> look) { portLook_ = std::move(look); }
     // Runs `look` at the start of every wait, with its length in microseconds.
     void LookAtEveryWait(std::function<void(std::uint64_t)> look) { waitLook_ = std::move(look); }
     std::size_t KeysLeft() const { return script_.size(); }
+
+    // A host that wakes late: every sleep returns `us` after its deadline.
+    void SetOversleep(std::uint64_t us) { oversleepUs_ = us; }
 
     // Runs the program until it ends and gives its exit code. A program that returns
     // instead of ending the process gives -1.
@@ -107,6 +113,7 @@ private:
         bool isBreak;
         std::uint16_t word;
         std::function<void()> look;
+        std::uint64_t pauseUs = 0;
     };
 
     Machine machine_;
@@ -116,6 +123,7 @@ private:
     std::vector<SpeakerEvent> speaker_;
     std::vector<PortWrite> portWrites_;
     int bells_ = 0;
+    std::uint64_t oversleepUs_ = 0;
     std::function<void()> portLook_;
     std::function<void(std::uint64_t)> waitLook_;
     std::string folder_;
