@@ -476,7 +476,12 @@ void TerminalPlatform::Bell() {
     WriteSome();
 }
 
+bool TerminalPlatform::EndRequested() { return endSignal != 0 || ending_; }
+
 void TerminalPlatform::Exit(int code) {
+    // A run told to end ends as told, even when a call the signal cut short sent the program
+    // down its own way out.
+    if (endSignal != 0) EndBySignal(endSignal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then only the restoring sequence is tried.
     DrainOutput(kFinalDrainUs);
@@ -505,6 +510,8 @@ void TerminalPlatform::EndAsTerminalGone() {
 void TerminalPlatform::EndBySignal(int signal) {
     if (ending_) return;
     ending_ = true;
+    // The program's answers first: its runtime writes out what it still holds.
+    if (machine_) machine_->EndForHost();
     if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     DrainOutput(signal == SIGHUP ? 0 : 200'000);
