@@ -15,7 +15,10 @@ ctest --preset "$preset" -j "$(nproc)"
 # program's libraries.
 if [ "$preset" = debug ]; then
   echo "Building the .deb with cpack"
-  (cd "build-$preset" && cpack -G DEB >/dev/null)
+  if ! log="$(cd "build-$preset" && cpack -G DEB 2>&1)"; then
+    echo "$log" >&2
+    exit 1
+  fi
   deb="$(ls -t "build-$preset"/zyphgen_*.deb | head -n 1)"
   depends="$(dpkg-deb --field "$deb" Depends)"
   case "$depends" in

@@ -74,6 +74,35 @@ class NotPlainFiles(unittest.TestCase):
         os.mkfifo(os.path.join(folder, "zyph_bbs.req"))
         self.assertEqual(self.run_to_report(folder), 152)
 
+    def test_a_fifo_whose_reader_takes_nothing_does_not_hold_off_the_end(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                folder = scratch_folder(self)
+                fifo = os.path.join(folder, "zyph_bbs.req")
+                os.mkfifo(fifo)
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                self.addCleanup(os.close, reader)
+                writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                try:
+                    while True:
+                        os.write(writer, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                os.close(writer)
+                with Session(cwd=folder) as s:
+                    to_menu(s)
+                    s.send("3")
+                    s.wait_text(13, 8, "BBS Name    :")
+                    # The head and these two lines are the 128 bytes that go out at once,
+                    # into the full pipe: the program now waits on the write.
+                    s.send([b"A" * 34 + b"\r", b"B" * 35 + b"\r"])
+                    s.pump(0.3)
+                    self.assertIsNone(s.proc.poll())
+                    s.proc.send_signal(sig)
+                    self.assertEqual(wait_gone(s.proc), -sig)
+                    s.pump(0.2)
+                    self.assertEqual(s.modes_now(), s.modes_before)
+
     def test_a_read_only_answer_file_is_refused_whoever_runs_the_program(self):
         # Run as the tests are run: as root on the README's machine, who may write anything.
         folder = scratch_folder(self)
