@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds zyphgen and runs it in run/, a folder of its own beside the sources (git ignores
 # it), where the answer files land and the demo module waits under the module's name.
+# It installs only what building and running need; the test tools come with scripts/test.sh.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYPH_WERROR=OFF >/dev/null
-cmake --build "$top/build" >/dev/null
+"$top/scripts/install-deps.sh" run
+echo "Building zyphgen in build/ (the first build takes a while) ..." >&2
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYPH_WERROR=OFF -DZYPH_TESTS=OFF >/dev/null
+cmake --build "$top/build" --target zyphgen make_demo_module >/dev/null
 mkdir -p "$top/run"
 # The module file's name is the three CP437 bytes FFh 2Eh FFh.
 module="$top/run/"$'\xff.\xff'

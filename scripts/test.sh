@@ -3,9 +3,26 @@
 # and black-box. Pass "sanitize" to run them all under AddressSanitizer and UBSan.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" test
 preset="${1:-debug}"
 cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
+
+# The README's .deb, made once per test run (not again under the sanitizers), so that a
+# packaging tool gone missing shows here: its dependencies must have been read from the
+# program's libraries.
+if [ "$preset" = debug ]; then
+  echo "Building the .deb with cpack"
+  if ! log="$(cd "build-$preset" && cpack -G DEB 2>&1)"; then
+    echo "$log" >&2
+    exit 1
+  fi
+  deb="$(ls -t "build-$preset"/zyphgen_*.deb | head -n 1)"
+  depends="$(dpkg-deb --field "$deb" Depends)"
+  case "$depends" in
+    *libxmp*) echo "$deb: Depends: $depends" ;;
+    *) echo "$deb has no library dependencies (Depends: '$depends')" >&2; exit 1 ;;
+  esac
+fi

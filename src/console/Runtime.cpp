@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/TextFile.h"
+#include "pc/Machine.h"
+
 namespace {
 
 struct Region {
@@ -25,4 +28,5 @@ ZeroAtStart::ZeroAtStart(void* data, std::size_t size) {
 
 void StartRuntime() {
     for (int i = 0; i < regionCount; ++i) std::memset(regions[i].data, 0, regions[i].size);
+    pc::Pc().HookHostEnd(&WriteOutOpenFiles);
 }

@@ -10,5 +10,6 @@ public:
     ZeroAtStart(void* data, std::size_t size);
 };
 
-// The runtime start-up: every registered global back to zero.
+// The runtime start-up: every registered global back to zero, and the host's end of the run
+// hooked, so the open text files reach the disk when the line drops.
 void StartRuntime();

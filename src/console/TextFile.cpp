@@ -1,6 +1,7 @@
 #include "console/TextFile.h"
 
 #include "console/IoResult.h"
+#include "console/Runtime.h"
 #include "pc/Machine.h"
 
 using pc::Pc;
@@ -8,6 +9,24 @@ using pc::Pc;
 namespace {
 
 constexpr std::uint16_t kFileNotOpenForOutput = 105;
+
+// The files open for output, one for each DOS handle a program may hold.
+constexpr int kMaxOpenFiles = pc::DosFiles::kMaxHandles - pc::DosFiles::kFirstFileHandle;
+TextFile* openFiles[kMaxOpenFiles];
+ZeroAtStart zeroOpenFiles(openFiles, sizeof openFiles);
+
+void NoteOpen(TextFile& file) {
+    for (TextFile*& slot : openFiles)
+        if (!slot) {
+            slot = &file;
+            return;
+        }
+}
+
+void NoteClosed(const TextFile& file) {
+    for (TextFile*& slot : openFiles)
+        if (slot == &file) slot = nullptr;
+}
 
 void Flush(TextFile& file) {
     if (file.buffered == 0) return;
@@ -34,6 +53,7 @@ void BindFile(TextFile& file, std::string_view name) {
     file.nameLength = static_cast<std::uint8_t>(n);
     file.open = false;
     file.buffered = 0;
+    NoteClosed(file);
 }
 
 void CreateFile(TextFile& file) {
@@ -47,6 +67,7 @@ void CreateFile(TextFile& file) {
     file.handle = r.value;
     file.open = true;
     file.buffered = 0;
+    NoteOpen(file);
 }
 
 void WriteString(TextFile& file, std::string_view text) {
@@ -63,6 +84,23 @@ void CloseFile(TextFile& file) {
     if (!ReadyForOutput(file)) return;
     Flush(file);
     file.open = false;
+    NoteClosed(file);
     const pc::DosResult r = Pc().dos.Close(file.handle);
     if (r.code != 0) SetIoResult(r.code);
+}
+
+void WriteOutOpenFiles() {
+    // Between the program's waits, where the host's end arrives, a buffer holds whole lines
+    // only: a form writes each line at once after its field. Nobody is left to hear of a
+    // failure, so none is reported.
+    pc::DosFiles& dos = Pc().dos;
+    for (TextFile*& slot : openFiles) {
+        if (!slot) continue;
+        TextFile& file = *slot;
+        slot = nullptr;
+        if (file.buffered > 0) dos.Write(file.handle, file.buffer, static_cast<std::size_t>(file.buffered));
+        file.buffered = 0;
+        file.open = false;
+        dos.Close(file.handle);
+    }
 }

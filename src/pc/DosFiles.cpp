@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "pc/Cp437.h"
+#include "pc/Platform.h"
 
 namespace pc {
 
@@ -27,6 +28,31 @@ constexpr ErrnoCode kErrnoCodes[] = {
 };
 constexpr std::uint16_t kGeneralFailure = 162;
 constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kAccessDenied = 5;
+
+// Every open is made without waiting: a FIFO with no reader fails at once (ENXIO) instead
+// of holding the run until someone opens its other end, and a serial line does not wait
+// for its carrier. The flag is taken off again once the file is open, so writes to a slow
+// reader wait as DOS's would. Nothing opened here becomes the controlling terminal.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+void SetNonBlocking(int fd, bool on) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    const int wanted = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    if (wanted != flags) ::fcntl(fd, F_SETFL, wanted);
+}
+
+// An existing file about to be written from its start: refused when read-only, emptied
+// when it is a regular file (a FIFO or a device has nothing to empty).
+std::uint16_t ReplaceContents(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return DosFiles::CodeForErrno(errno);
+    if (!S_ISREG(st.st_mode)) return 0;
+    if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+    if (::ftruncate(fd, 0) != 0) return DosFiles::CodeForErrno(errno);
+    return 0;
+}
 
 }  // namespace
 
@@ -36,7 +62,7 @@ std::uint16_t DosFiles::CodeForErrno(int error) {
     return kGeneralFailure;
 }
 
-DosFiles::DosFiles() : directoryFd_(AT_FDCWD) { hostFds_.fill(-1); }
+DosFiles::DosFiles(Platform& platform) : platform_(platform), directoryFd_(AT_FDCWD) { hostFds_.fill(-1); }
 
 DosFiles::~DosFiles() { CloseAll(); }
 
@@ -46,16 +72,38 @@ int DosFiles::FreeHandle() const {
     return -1;
 }
 
+// A call a signal cut short is made again, as DOS never saw signals; but not once the
+// host has told the run to end: that signal is the end, and trying again would hold it up.
+bool DosFiles::Retry() const { return errno == EINTR && !platform_.EndRequested(); }
+
+int DosFiles::OpenHost(const std::string& path, int flags) const {
+    int fd;
+    do {
+        fd = ::openat(directoryFd_, path.c_str(), flags | kOpenFlags, 0666);
+    } while (fd < 0 && Retry());
+    return fd;
+}
+
 DosResult DosFiles::Create(std::string_view name) {
     const int slot = FreeHandle();
     if (slot < 0) return {4, 0};
     if (name.empty()) return {3, 0};
     const std::string path(name);
-    int fd;
-    do {
-        fd = ::openat(directoryFd_, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // Made exclusively first, so that a file made here is never mistaken for an older one:
+    // a umask may well leave a new file without its owner's write permission.
+    int fd = OpenHost(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        fd = OpenHost(path, O_WRONLY | O_CREAT);
+        if (fd >= 0) {
+            // Checked on the file opened, not on the name, and before anything is cut.
+            if (const std::uint16_t code = ReplaceContents(fd); code != 0) {
+                ::close(fd);
+                return {code, 0};
+            }
+        }
+    }
     if (fd < 0) return {CodeForErrno(errno), 0};
+    SetNonBlocking(fd, false);
     hostFds_[slot] = fd;
     return {0, static_cast<std::uint16_t>(slot)};
 }
@@ -65,11 +113,15 @@ DosResult DosFiles::Open(std::string_view name) {
     if (slot < 0) return {4, 0};
     const std::string path = FindHostPath(name);
     if (path.empty()) return {2, 0};  // file not found
-    int fd;
-    do {
-        fd = ::openat(directoryFd_, path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenHost(path, O_RDONLY);
     if (fd < 0) return {CodeForErrno(errno), 0};
+    // A FIFO or a terminal would give what someone else sends, whenever they send it.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {kAccessDenied, 0};
+    }
+    SetNonBlocking(fd, false);
     hostFds_[slot] = fd;
     return {0, static_cast<std::uint16_t>(slot)};
 }
@@ -81,8 +133,8 @@ DosResult DosFiles::Read(std::uint16_t handle, std::uint8_t* data, std::size_t c
     while (done < count) {
         const ssize_t n = ::read(hostFds_[handle], data + done, count - done);
         if (n > 0) { done += static_cast<std::size_t>(n); continue; }
-        if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
+        if (Retry()) continue;
         return {CodeForErrno(errno), static_cast<std::uint16_t>(done)};
     }
     return {0, static_cast<std::uint16_t>(done)};
@@ -90,12 +142,16 @@ DosResult DosFiles::Read(std::uint16_t handle, std::uint8_t* data, std::size_t c
 
 DosResult DosFiles::Write(std::uint16_t handle, const std::uint8_t* data, std::size_t count) {
     if (handle >= kMaxHandles || hostFds_[handle] < 0) return {kInvalidHandle, 0};
+    const int fd = hostFds_[handle];
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(hostFds_[handle], data + done, count - done);
+        // Once the run is ending, a reader that takes nothing (a FIFO's, a stopped
+        // terminal's) must not keep it from ending: what it will not take now is refused.
+        if (platform_.EndRequested()) SetNonBlocking(fd, true);
+        const ssize_t n = ::write(fd, data + done, count - done);
         if (n > 0) { done += static_cast<std::size_t>(n); continue; }
-        if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
+        if (Retry()) continue;
         const std::uint16_t code = CodeForErrno(errno);
         // A full disk is no error to DOS: it reports the bytes it took, and the runtime
         // makes the short count its "disk write error".

@@ -6,6 +6,9 @@
 // open files, 5 access denied), 101 when the disk takes fewer bytes than asked, and 150 plus
 // the critical-error code (150 write-protected, 152 drive not ready, 162 general failure)
 // where DOS would have asked Abort, Retry, Fail.
+//
+// DOS's read-only attribute is the owner's write permission: a regular file its owner may
+// not write is read-only, whoever runs the program (root too), and is never truncated.
 #pragma once
 
 #include <array>
@@ -15,6 +18,8 @@
 #include <string_view>
 
 namespace pc {
+
+class Platform;
 
 struct DosResult {
     std::uint16_t code = 0;   // 0 on success
@@ -26,7 +31,7 @@ public:
     static constexpr int kMaxHandles = 20;
     static constexpr int kFirstFileHandle = 5;
 
-    DosFiles();
+    explicit DosFiles(Platform& platform);
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;
@@ -34,9 +39,11 @@ public:
     // The folder DOS's current directory stands for (a descriptor the caller keeps open).
     void SetCurrentDirectory(int directoryFd) { directoryFd_ = directoryFd; }
 
-    // `name` is CP437 bytes. Creates or truncates, normal attributes, open for writing.
+    // `name` is CP437 bytes. Creates or truncates, normal attributes, open for writing. A
+    // read-only file is refused with 5 and left as it was.
     DosResult Create(std::string_view name);
-    // Opens an existing file for reading, found as in FindHostPath.
+    // Opens an existing regular file for reading, found as in FindHostPath; anything else
+    // of that name (a folder, a FIFO, a device) is refused with 5.
     DosResult Open(std::string_view name);
     DosResult Read(std::uint16_t handle, std::uint8_t* data, std::size_t count);
     DosResult Write(std::uint16_t handle, const std::uint8_t* data, std::size_t count);
@@ -52,6 +59,9 @@ public:
 
 private:
     int FreeHandle() const;
+    int OpenHost(const std::string& path, int flags) const;
+    bool Retry() const;
+    Platform& platform_;
     int directoryFd_;
     std::array<int, kMaxHandles> hostFds_{};
 };

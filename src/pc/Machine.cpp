@@ -16,7 +16,7 @@ Machine& Pc() {
 void InstallPc(Machine* machine) { installed = machine; }
 
 Machine::Machine(Platform& platform)
-    : platform_(platform), text(platform_), video(text, platform_), timer(platform_) {
+    : platform_(platform), text(platform_), video(text, platform_), timer(platform_), dos(platform) {
     video.SetMode(3);
 }
 
@@ -41,10 +41,18 @@ std::uint16_t Machine::ReadKey() {
 }
 
 void Machine::EndProcess(int code) {
+    // Once the program ends by itself, what the host does next is no longer its business.
+    hostEnd_ = nullptr;
     if (moduleKit) moduleKit->StopPlayer();
     dos.CloseAll();
     platform_.Exit(code);
     std::abort();  // a platform whose Exit returned
+}
+
+void Machine::EndForHost() {
+    const HostEndHandler handler = hostEnd_;
+    hostEnd_ = nullptr;  // once, even if the handler itself meets the end again
+    if (handler) handler();
 }
 
 }  // namespace pc

@@ -48,8 +48,17 @@ public:
     void ClearBreak() { breakPressed_ = false; }
 
     // Interrupt 21h, function 4Ch. Restoring the interrupt vectors found at start takes the
-    // timer interrupt back from the module driver, so no music outlives the process.
+    // timer interrupt back from the module driver, so no music outlives the process, and
+    // unhooks the host's end of the run.
     [[noreturn]] void EndProcess(int code);
+
+    // The host ends the run under the program (the line dropped, SIGHUP, SIGTERM), an event
+    // a DOS PC never had. The program's runtime hooks it at start, as it would an interrupt
+    // vector, to put on disk what must not be lost. A backend about to end the run for the
+    // host calls EndForHost, which runs the hooked handler once.
+    using HostEndHandler = void (*)();
+    void HookHostEnd(HostEndHandler handler) { hostEnd_ = handler; }
+    void EndForHost();
 
 private:
     Platform& platform_;  // first: the units below keep a reference to it
@@ -66,6 +75,7 @@ public:
 private:
     PortObserver* portObserver_ = nullptr;
     bool breakPressed_ = false;
+    HostEndHandler hostEnd_ = nullptr;
 };
 
 // The PC the program runs on. Exactly one is installed while the program runs.

@@ -33,6 +33,11 @@ public:
     // The BIOS bell (teletype output of 07h).
     virtual void Bell() = 0;
 
+    // The host has told the run to end (a hang-up, SIGTERM, the terminal gone): from here on
+    // nothing may wait for the outside world, and an interrupted call is not tried again.
+    // Safe to ask at any moment, from inside a call a signal cut short too.
+    virtual bool EndRequested() { return false; }
+
     // The process ends with `code`; the display is left showing the PC's last picture.
     [[noreturn]] virtual void Exit(int code) = 0;
 };

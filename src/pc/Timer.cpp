@@ -8,9 +8,12 @@ namespace {
 constexpr std::uint16_t kChannel2 = 0x42;
 constexpr std::uint16_t kControl = 0x43;
 constexpr std::uint16_t kSystemControlB = 0x61;
-// A wait that starts later than this after the previous one was due to end starts a new
-// schedule: the program did something else in between (read a key, say).
+// A wait that starts later than this after the previous one returned begins a run of its
+// own: the program did something else in between, and an old oversleep is forgotten.
 constexpr std::uint64_t kScheduleGapUs = 50'000;
+// More than this late is no timer slack but a host that held the process (stopped, or
+// starved of CPU); that time is not made up by cutting the waits that follow.
+constexpr std::uint64_t kMostCarriedUs = 50'000;
 }  // namespace
 
 void Timer::WritePort(std::uint16_t port, std::uint8_t value) {
@@ -62,12 +65,16 @@ void Timer::TimedWait(std::uint16_t cx, std::uint16_t dx) {
     lastDx_ = dx;
     const std::uint64_t us = static_cast<std::uint64_t>(cx) << 16 | dx;
     const std::uint64_t now = platform_.Now();
-    const std::uint64_t start = (scheduleEnd_ != 0 && now < scheduleEnd_ + kScheduleGapUs)
-                                    ? scheduleEnd_
-                                    : now;
-    scheduleEnd_ = start + us;
-    if (scheduleEnd_ > now) platform_.SleepUntil(scheduleEnd_);
+    if (now > lastReturn_ + kScheduleGapUs) overslept_ = 0;
+    const std::uint64_t taken = overslept_ < us ? overslept_ : us;
+    overslept_ -= taken;
+    const std::uint64_t deadline = now + (us - taken);
+    lastReturn_ = now;
+    if (deadline == now) return;
+    platform_.SleepUntil(deadline);
+    lastReturn_ = platform_.Now();
+    if (lastReturn_ > deadline) overslept_ += lastReturn_ - deadline;
+    if (overslept_ > kMostCarriedUs) overslept_ = kMostCarriedUs;
 }
-
 
 }  // namespace pc

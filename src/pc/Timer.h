@@ -27,10 +27,10 @@ public:
     // What the speaker is doing now: its frequency, or 0 when silent.
     unsigned SpeakerHz() const;
 
-    // Interrupt 15h, function 86h. Waits are kept to a schedule: when one follows closely on
-    // the one before, it ends counted from where that one was due to end, not from when it
-    // actually ended, so a host that oversleeps one wait takes the time from the next and a
-    // run of waits lasts what their sum says.
+    // Interrupt 15h, function 86h. A host may wake late; what a wait overslept, measured when
+    // it returned, is taken from the next wait that follows closely, so a run of waits lasts
+    // what their sum says. Only the oversleep is carried: the program's own time between two
+    // waits (reading a key, say) is its own and shortens nothing.
     void TimedWait(std::uint16_t cx, std::uint16_t dx);
 
     // CX and DX as the last timed wait was given them.
@@ -46,7 +46,8 @@ private:
     std::uint8_t channel2Latch_ = 0;
     std::uint8_t port61_ = 0;
     unsigned lastSpeakerHz_ = 0;
-    std::uint64_t scheduleEnd_ = 0;
+    std::uint64_t overslept_ = 0;  // not yet taken from a later wait
+    std::uint64_t lastReturn_ = 0;  // when the last wait returned
     std::uint16_t lastCx_ = 0, lastDx_ = 0;
 };
 

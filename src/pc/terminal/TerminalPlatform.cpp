@@ -284,7 +284,12 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     session_.Release();
 }
 
+bool TerminalPlatform::EndRequested() { return TerminalSession::EndSignalCaught() != 0 || ending_; }
+
 void TerminalPlatform::Exit(int code) {
+    // A run told to end ends as told, even when a call the signal cut short sent the program
+    // down its own way out.
+    if (const int signal = TerminalSession::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
     bool stuck = !output_.Drain(kFinalDrainUs);
@@ -310,6 +315,8 @@ void TerminalPlatform::EndAsTerminalGone() {
 void TerminalPlatform::EndBySignal(int signal) {
     if (ending_) return;
     ending_ = true;
+    // The program's answers first: its runtime writes out what it still holds.
+    if (machine_) machine_->EndForHost();
     if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     const bool hangUp = signal == SIGHUP;

@@ -37,6 +37,7 @@ public:
     void DisplayTouched() override;
     void SpeakerChanged(unsigned hz) override;
     void Bell() override;
+    bool EndRequested() override;
     [[noreturn]] void Exit(int code) override;
 
 private:

@@ -206,6 +206,8 @@ PendingSignals TerminalSession::TakeSignals() {
     return p;
 }
 
+int TerminalSession::EndSignalCaught() { return endSignal; }
+
 void TerminalSession::StopUntilContinued() {
     // The pending stop is let through and takes effect here; a continue sent since it came
     // has already discarded it, and then this returns at once.

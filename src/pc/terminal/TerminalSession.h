@@ -52,6 +52,9 @@ public:
     void SetRestoreBytes(std::string_view bytes);
 
     PendingSignals TakeSignals();
+    // The ending signal caught and not yet acted on, 0 for none. Safe to ask from anywhere,
+    // a call the signal cut short included.
+    static int EndSignalCaught();
 
     // Stops the process as the pending stop from outside asks, and returns once it is
     // continued -- at once, without stopping, when a continue has come since.

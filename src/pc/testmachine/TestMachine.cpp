@@ -31,15 +31,19 @@ void TestMachine::Type(std::string_view bytes) {
     for (const char c : bytes) TypeByte(static_cast<std::uint8_t>(c));
 }
 
-void TestMachine::TypeByte(std::uint8_t byte) { script_.push_back({false, byte, {}}); }
+void TestMachine::TypeByte(std::uint8_t byte) { script_.push_back({ScriptEntry::Key, byte}); }
 
 void TestMachine::TypeExtended(std::uint8_t scanCode) {
-    script_.push_back({false, static_cast<std::uint16_t>(scanCode << 8), {}});
+    script_.push_back({ScriptEntry::Key, static_cast<std::uint16_t>(scanCode << 8)});
 }
 
-void TestMachine::TypeBreak() { script_.push_back({true, 0, {}}); }
+void TestMachine::TypeBreak() { script_.push_back({ScriptEntry::Break}); }
 
-void TestMachine::LookAt(std::function<void()> look) { script_.push_back({false, 0, std::move(look)}); }
+void TestMachine::LookAt(std::function<void()> look) { script_.push_back({ScriptEntry::Look, 0, std::move(look)}); }
+
+void TestMachine::Pause(std::uint64_t us) { script_.push_back({ScriptEntry::Pause, 0, {}, us}); }
+
+void TestMachine::HangUp() { script_.push_back({ScriptEntry::HangUp}); }
 
 int TestMachine::Run(const std::function<void()>& program) {
     try {
@@ -95,19 +99,25 @@ void TestMachine::SleepUntil(std::uint64_t deadline) {
     sleeps_.push_back(deadline > now_ ? deadline - now_ : 0);
     if (waitLook_) waitLook_(sleeps_.back());
     if (deadline > now_) now_ = deadline;
+    now_ += oversleepUs_;
 }
 
 void TestMachine::WaitForKey() {
-    while (!script_.empty() && script_.front().look) {
-        const std::function<void()> look = std::move(script_.front().look);
+    for (;;) {
+        if (script_.empty()) throw KeysRanOut{now_};
+        ScriptEntry entry = std::move(script_.front());
         script_.pop_front();
-        look();
+        switch (entry.kind) {
+        case ScriptEntry::Look: entry.look(); continue;
+        case ScriptEntry::Pause: now_ += entry.pauseUs; continue;
+        case ScriptEntry::Break: machine_.PressBreak(); return;
+        case ScriptEntry::Key: machine_.keyboard.Push(entry.word); return;
+        case ScriptEntry::HangUp:
+            endRequested_ = 1;
+            machine_.EndForHost();
+            throw ProgramEnded{kHungUp};
+        }
     }
-    if (script_.empty()) throw KeysRanOut{now_};
-    const ScriptEntry entry = script_.front();
-    script_.pop_front();
-    if (entry.isBreak) machine_.PressBreak();
-    else machine_.keyboard.Push(entry.word);
 }
 
 void TestMachine::SpeakerChanged(unsigned hz) { speaker_.push_back({now_, hz}); }

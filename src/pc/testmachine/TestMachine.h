@@ -4,6 +4,7 @@
 // and the end of the process caught with its code.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,11 +53,24 @@ public:
     // Runs `look` when the program next waits for a key, before that key arrives: to see
     // the machine as the user sees it at that moment.
     void LookAt(std::function<void()> look);
+    // The user takes `us` before typing the next key: the clock moves on while the program
+    // waits for it.
+    void Pause(std::uint64_t us);
+    // The line drops while the program waits for the next key: the machine is told the run
+    // ends, as a backend tells it, and the run ends with kHungUp.
+    void HangUp();
+    static constexpr int kHungUp = 128 + SIGHUP;  // as a shell shows an end by SIGHUP
     // Runs `look` once, at the program's next OUT to a port (before it takes effect).
     void LookAtNextPortWrite(std::function<void()> look) { portLook_ = std::move(look); }
     // Runs `look` at the start of every wait, with its length in microseconds.
     void LookAtEveryWait(std::function<void(std::uint64_t)> look) { waitLook_ = std::move(look); }
     std::size_t KeysLeft() const { return script_.size(); }
+
+    // A host that wakes late: every sleep returns `us` after its deadline.
+    void SetOversleep(std::uint64_t us) { oversleepUs_ = us; }
+    // The host tells the run to end, as a signal handler would (safe to call from one),
+    // without ending it yet.
+    void RequestEnd() { endRequested_ = 1; }
 
     // Runs the program until it ends and gives its exit code. A program that returns
     // instead of ending the process gives -1.
@@ -97,6 +111,7 @@ public:
     void WaitForKey() override;
     void SpeakerChanged(unsigned hz) override;
     void Bell() override { ++bells_; }
+    bool EndRequested() override { return endRequested_ != 0; }
     [[noreturn]] void Exit(int code) override;
 
     // PortObserver
@@ -104,9 +119,10 @@ public:
 
 private:
     struct ScriptEntry {
-        bool isBreak;
-        std::uint16_t word;
-        std::function<void()> look;
+        enum Kind { Key, Break, Look, Pause, HangUp } kind;
+        std::uint16_t word = 0;
+        std::function<void()> look = {};
+        std::uint64_t pauseUs = 0;
     };
 
     Machine machine_;
@@ -116,6 +132,8 @@ private:
     std::vector<SpeakerEvent> speaker_;
     std::vector<PortWrite> portWrites_;
     int bells_ = 0;
+    std::uint64_t oversleepUs_ = 0;
+    volatile std::sig_atomic_t endRequested_ = 0;
     std::function<void()> portLook_;
     std::function<void(std::uint64_t)> waitLook_;
     std::string folder_;
