@@ -329,12 +329,12 @@ void RunOnTerminal(const char* label, char musicAnswer, const char* module) {
     });
     FarEnd farEnd(master, WholeRun(musicAnswer));
     // The same order as the program's own start: the sound first, so it outlives the PC.
-    pc::sound::SoundSystem sound;
+    pc::sound::SoundSystem sound(ZYPH_SOUND_BACKEND_FOLDER);
     CountingTerminal terminal(slave, label);
     pc::Machine machine(terminal);
     terminal.Attach(machine);
     terminal.SetSpeakerSound(&sound);
-    machine.moduleKit = &sound;
+    sound.Attach(machine);
     pc::InstallPc(&machine);
     terminal.Start();
     RunShell();

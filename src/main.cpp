@@ -12,7 +12,7 @@ int main() {
     pc::Machine machine(terminal);
     terminal.Attach(machine);
     terminal.SetSpeakerSound(&sound);
-    machine.moduleKit = &sound;
+    sound.Attach(machine);
     pc::InstallPc(&machine);
     terminal.Start();
     RunShell();

@@ -23,7 +23,7 @@ Module OneNote() { return modfixture::OneNote(512); }
 Module TwoPatternsTwoSamples() {
     Module m = OneNote();
     m.orders = {0, 1};
-    m.instruments[1].data = SquareSample(256);
+    m.instruments[1] = Looped(SquareSample(256));
     m.At(1, 0, 1) = {2, kA2, 0, 0};
     return m;
 }
@@ -128,7 +128,7 @@ TEST(ModuleDriver, WithACardTheMusicGoesToIt) {
 TEST(ModuleDriver, SongStartsAgainAtTheFirstPositionWhateverTheRestartByteSays) {
     // Order 0 silences channel 1 for one row, order 1 sounds it for one row.
     Module m;
-    m.instruments[0].data = SquareSample(512);
+    m.instruments[0] = Looped(SquareSample(512));
     m.orders = {0, 1};
     m.restart = 1;
     m.At(0, 0, 0) = {0, 0, 0xC, 0};     // volume 0
@@ -154,7 +154,7 @@ TEST(ModuleDriver, PositionJumpIsObeyed) {
     // Order 1 is loud; order 0 jumps over it to the quiet order 2.
     auto song = [](bool jump) {
         Module m;
-        m.instruments[0].data = SquareSample(512);
+        m.instruments[0] = Looped(SquareSample(512));
         m.orders = {0, 1, 2};
         m.At(0, 0, 0) = {1, kC2, 0xC, 16};
         m.At(0, 0, 1) = {0, 0, 0xF, 3};
@@ -184,7 +184,7 @@ TEST(ModuleDriver, PositionJumpIsObeyed) {
 
 TEST(ModuleDriver, VolumeSlideIsCarriedOut) {
     Module m;
-    m.instruments[0].data = SquareSample(512);
+    m.instruments[0] = Looped(SquareSample(512));
     m.orders = {0};
     m.At(0, 0, 0) = {1, kC2, 0xC, 64};
     m.At(0, 0, 1) = {0, 0, 0xF, 6};                             // 120 ms a row
