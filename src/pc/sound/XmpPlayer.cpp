@@ -11,7 +11,7 @@ xmp_context Context(void* context) { return static_cast<xmp_context>(context); }
 
 }  // namespace
 
-XmpPlayer::XmpPlayer() : context_(xmp_create_context()) {}
+XmpPlayer::XmpPlayer(XmpMix mix) : mix_(mix), context_(xmp_create_context()) {}
 
 XmpPlayer::~XmpPlayer() {
     Unload();
@@ -35,8 +35,9 @@ bool XmpPlayer::Load(std::span<const std::uint8_t> module, int rate) {
         xmp_release_module(ctx);
         return false;
     }
-    xmp_set_player(ctx, XMP_PLAYER_AMP, kXmpAmplification);
-    xmp_set_player(ctx, XMP_PLAYER_MIX, kXmpSeparation);
+    xmp_set_player(ctx, XMP_PLAYER_AMP, mix_.amplification);
+    xmp_set_player(ctx, XMP_PLAYER_VOLUME, mix_.volume);
+    xmp_set_player(ctx, XMP_PLAYER_MIX, mix_.separation);
     loaded_ = true;
     return true;
 }

@@ -5,16 +5,23 @@
 
 namespace pc::sound {
 
-// libxmp's mixer settings. Its default gain puts dense four-channel modules on the rails
-// hundreds of times a minute; half of it (one step of amplification down) leaves them room,
-// as other module players do. The separation stays at 100 %: the hard left/right panning of
-// the Amiga's four voices, which is how these modules were written to sound.
-inline constexpr int kXmpAmplification = 0;     // 0-3; libxmp's default is 1
-inline constexpr int kXmpSeparation = 100;      // percent
+// libxmp's mixer settings: its amplification (0-3, each step doubling), its master volume
+// (percent) and the stereo separation (percent).
+struct XmpMix {
+    int amplification;
+    int volume;
+    int separation;
+};
+
+// libxmp's own default, amplification 1 at full volume, puts dense modules on the rails
+// hundreds of times a minute (bench/clip-bench counts them); this leaves them the room other
+// players leave. The separation stays at 100 %: the hard left/right panning of the Amiga's
+// four voices, which is how these modules were written to sound.
+inline constexpr XmpMix kXmpMix = {1, 85, 100};
 
 class XmpPlayer : public ModulePlayer {
 public:
-    XmpPlayer();
+    explicit XmpPlayer(XmpMix mix = kXmpMix);
     ~XmpPlayer() override;
     XmpPlayer(const XmpPlayer&) = delete;
     XmpPlayer& operator=(const XmpPlayer&) = delete;
@@ -27,6 +34,7 @@ public:
     bool loaded() const { return loaded_; }
 
 private:
+    XmpMix mix_;
     void* context_;  // xmp_context
     bool loaded_ = false;
 };
