@@ -36,11 +36,13 @@ SoundBackend* LoadBackend(const std::string& folder) {
         if (::access(path.c_str(), F_OK) != 0) continue;
         // Library constructors may start threads; they must not take the program's signals.
         SignalsBlocked blocked;
-        // Never closed: the audio libraries' threads and handlers stay valid to the end.
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) continue;
         auto entry = reinterpret_cast<SoundBackendEntry>(::dlsym(handle, kSoundBackendEntry));
+        // Ours is never closed: the audio libraries' threads and handlers stay valid to the
+        // end. Anything else goes again.
         if (SoundBackend* backend = entry ? entry(kSoundBackendVersion) : nullptr) return backend;
+        ::dlclose(handle);
     }
     return nullptr;
 }
