@@ -56,6 +56,27 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                     self.assertEqual(s.wait_exit(), 0)
                 self.assertEqual(os.path.exists(audio), answer == "y")
 
+    def test_an_installed_program_finds_its_backend_in_its_library_folder(self):
+        prefix = scratch_folder(self)
+        build = os.path.dirname(os.path.abspath(harness.ZYPHGEN))
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
+        backend = os.path.join(prefix, "lib", "zyphgen", "zyphgen-sound.so")
+        self.assertTrue(os.path.exists(backend))
+        folder = scratch_folder(self)
+        audio, env = start_with_module(folder)
+        with Session(cwd=folder, env=env, argv=[os.path.join(prefix, "bin", "zyphgen")]) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send("y")
+            s.wait_text(56, 13, "zyph")
+            s.pump(0.5)
+            with open("/proc/%d/maps" % s.proc.pid) as f:
+                self.assertIn(backend, f.read())
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(os.path.exists(audio))
+
     def test_without_a_usable_backend_the_music_falls_back_to_silence(self):
         for case in ["missing", "not a library", "another library"]:
             with self.subTest(case):
