@@ -329,7 +329,8 @@ void RunOnTerminal(const char* label, char musicAnswer, const char* module) {
     });
     FarEnd farEnd(master, WholeRun(musicAnswer));
     CountingTerminal terminal(slave, label);
-    pc::host::HostPc host(terminal);
+    // The sound backend is where the build puts it, beside the program rather than the bench.
+    pc::host::HostPc host(terminal, ZYPH_SOUND_BACKEND_FOLDER);
     host.Start();
     RunShell();
     std::_Exit(1);

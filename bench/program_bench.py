@@ -3,7 +3,11 @@
 pyte (the black-box tests' harness):
 
   start-up       spawn to the music prompt's text on the screen, with a terminal that
-                 answers the start-up probe and with one that never answers
+                 answers the start-up probe and with one that never answers; beside it,
+                 in the same run and the same pseudo-terminal, `dialog --form` to its
+                 form's first label on the screen, runs taken turn about
+  peak memory    VmHWM at the first screen and through a run without music (prompt,
+                 intro, menu), against dialog's at its form
   key to echo    in the first field of the member form: a key written to the terminal to
                  the bytes that show it on the screen (first byte, and the whole echo),
                  keys spaced as a quick typist spaces them
@@ -78,6 +82,58 @@ def start_up(runs, answer):
             if shown is not None:
                 times.append((shown - began) * 1000.0)
     return times
+
+
+DIALOG_LABEL = "Handle:"
+DIALOG_ARGV = ["dialog", "--form", "zyph member application", "20", "60", "4",
+               DIALOG_LABEL, "1", "1", "", "1", "12", "30", "0",
+               "Group:", "2", "1", "", "2", "12", "30", "0"]
+
+
+def first_screen(argv, seen, runs):
+    """Spawn to the first screen for `argv`: start-up times in ms and the VmHWM (KiB) of
+    each process while that screen shows."""
+    times, peaks = [], []
+    for _ in range(runs):
+        began = time.perf_counter()
+        with Session(argv=argv) as s:
+            shown, _ = read_until(s, lambda: seen(s), 10.0)
+            if shown is not None:
+                times.append((shown - began) * 1000.0)
+                s.pump(0.2)
+                peaks.append(vm_kib(s.proc.pid, "VmHWM"))
+    return times, peaks
+
+
+def start_up_beside_dialog(runs):
+    """zyphgen and dialog --form taken turn about, so both meet the same machine load."""
+    dialog = shutil.which("dialog")
+    ours, theirs = ([], []), ([], [])
+    for _ in range(runs):
+        for argv, seen, into in (
+                ([harness.ZYPHGEN], lambda s: s.text(26, 5, len(PROMPT)) == PROMPT, ours),
+                ([dialog] + DIALOG_ARGV[1:] if dialog else None, lambda s: DIALOG_LABEL in "".join(s.screen.display),
+                 theirs)):
+            if argv is None:
+                continue
+            times, peaks = first_screen(argv, seen, 1)
+            into[0].extend(times)
+            into[1].extend(peaks)
+    return ours, theirs
+
+
+def run_without_music():
+    """VmHWM (KiB) at the end of a run through the prompt ("n"), the intro and the menu."""
+    with Session() as s:
+        s.wait_text(26, 5, PROMPT)
+        s.send("n")
+        s.send(" ")
+        s.wait_text(16, 14, MENU_LINE)
+        s.pump(1.0)
+        hwm = vm_kib(s.proc.pid, "VmHWM")
+        s.send("x")
+        s.wait_exit()
+    return hwm
 
 
 def to_member_form(s):
@@ -185,12 +241,18 @@ def main():
     row = "  %-46s %12s %12s %12s   %s"
     print(row % ("figure", "median", "p95", "max", "goal"))
 
-    answered = start_up(args.starts, True)
+    (answered, start_peaks), (dialog_times, dialog_peaks) = start_up_beside_dialog(args.starts)
     print(row % ("start-up to the prompt, ms (%d runs)" % len(answered), "%.1f" % statistics.median(answered),
-                 "%.1f" % percentile(answered, 0.95), "%.1f" % max(answered), "at most 50"))
+                 "%.1f" % percentile(answered, 0.95), "%.1f" % max(answered), "no slower than dialog --form"))
     silent = start_up(3, False)
     print(row % ("  the same, terminal never answers (%d runs)" % len(silent), "%.1f" % statistics.median(silent),
                  "%.1f" % percentile(silent, 0.95), "%.1f" % max(silent), ""))
+    if dialog_times:
+        print(row % ("  dialog --form to its form, ms (%d runs)" % len(dialog_times),
+                     "%.1f" % statistics.median(dialog_times), "%.1f" % percentile(dialog_times, 0.95),
+                     "%.1f" % max(dialog_times), ""))
+    else:
+        print("  (dialog is not installed: apt-get install dialog, for the comparison)")
 
     first, whole, form_hwm = key_to_echo(args.keys, args.gap)
     print(row % ("key to first echo byte, ms (%d keys)" % len(first), "%.3f" % statistics.median(first),
@@ -205,9 +267,15 @@ def main():
     print("  %-46s %12.3f   %s" % ("  with music (threads: %d%s)" % (loud[2], ", NOT PLAYING: Not a mod" if loud[3] else ""),
                                    loud[0], "at most 3"))
     print("  %-46s %12s   %s" % ("resident memory, VmHWM, MiB", "", ""))
-    for label, kib in (("  menu, no music", quiet[1]), ("  menu, music playing", loud[1]),
-                       ("  after %d keys in a form" % len(first), form_hwm)):
-        print("  %-46s %12.2f   %s" % (label, kib / 1024.0, "at most 16"))
+    whole = run_without_music()
+    for label, kib, goal in (("  at the first screen (median)", statistics.median(start_peaks), "at most 4"),
+                             ("  prompt, intro and menu, no music", whole, "at most 4"),
+                             ("  menu idle, no music", quiet[1], "at most 4"),
+                             ("  after %d keys in a form, no music" % len(first), form_hwm, "at most 4"),
+                             ("  menu, music playing", loud[1], "as before: at most 16")):
+        print("  %-46s %12.2f   %s" % (label, kib / 1024.0, goal))
+    if dialog_peaks:
+        print("  %-46s %12.2f   %s" % ("  dialog --form at its form (median)", statistics.median(dialog_peaks) / 1024.0, ""))
     if quiet[4] != 0 or loud[4] != 0:
         print("  note: exit codes %d and %d at the end of the idle runs" % (quiet[4], loud[4]))
 

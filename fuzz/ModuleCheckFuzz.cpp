@@ -17,6 +17,7 @@
 #include "pc/sound/AudioOutput.h"
 #include "pc/sound/ModuleDriver.h"
 #include "pc/sound/ModuleFormat.h"
+#include "pc/sound/XmpPlayer.h"
 #include "pc/testmachine/TestMachine.h"
 
 namespace {
@@ -78,7 +79,8 @@ struct Rig {
     Rig() {
         auto output = std::make_unique<PulledOutput>();
         card = output.get();
-        driver = std::make_unique<sound::ModuleDriver>(std::move(output));
+        driver = std::make_unique<sound::ModuleDriver>(machine.machine().dos, std::make_unique<sound::XmpPlayer>(),
+                                                       std::move(output));
         machine.machine().moduleKit = driver.get();
         driver->DetectOutputDevices();
     }

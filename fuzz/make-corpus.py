@@ -3,6 +3,7 @@
 terminals and module files really hold, whole, cut short and broken; the fuzzers grow the
 corpus from them. Run it again after changing a seed; files it does not name are kept."""
 
+import math
 import os
 import struct
 
@@ -110,7 +111,46 @@ def module(signature=b"M.K.", orders=(0,), samples=(8,), patterns=None, cut=0, e
     return data[:len(data) - cut] if cut else data
 
 
+def every_effect():
+    """A song of four patterns that uses every effect and every extended effect (Exy) on
+    notes of six samples, some looped: a start well inside the player for the fuzzer, and
+    larger than the old 4 KiB cap."""
+    lengths = (300, 220, 160, 400, 96, 250)  # words
+    head = b"fuzz every effect".ljust(20, b"\0")
+    for i in range(31):
+        words = lengths[i] if i < len(lengths) else 0
+        loop_start, loop_words = ((words // 4, words // 2) if i % 2 else (0, 1)) if words else (0, 1)
+        head += b"".ljust(22, b"\0") + struct.pack(">HBBHH", words, i % 16, min(64, 40 + 4 * i), loop_start, loop_words)
+    orders = (0, 1, 2, 3, 1)
+    head += bytes([len(orders), 0x7F]) + bytes(orders) + bytes(128 - len(orders)) + b"M.K."
+    periods = (856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360)
+    body = b""
+    for p in range(4):
+        pattern = bytearray()
+        for row in range(64):
+            for channel in range(4):
+                n = (p * 64 + row) * 4 + channel
+                sample = 1 + n % len(lengths)
+                period = periods[n % len(periods)] if n % 3 else 0
+                effect = n % 16
+                param = (0xE0 | (n // 16) % 16) if effect == 0xE else (n * 29) & 0xFF
+                if effect == 0xB:
+                    param = (p + 1) % 4
+                elif effect == 0xD:
+                    param = 0x10 if row % 16 == 15 else 0
+                elif effect == 0xF:
+                    param = 3 + n % 6
+                if effect in (0xB, 0xD) and row % 16 != 15:
+                    effect, param = 0, 0x37
+                pattern += bytes([(sample & 0xF0) | (period >> 8), period & 0xFF, (sample & 0x0F) << 4 | effect, param])
+        body += bytes(pattern)
+    for k, words in enumerate(lengths):
+        body += bytes(int(100 * math.sin(i * (k + 1) / 7.0)) & 0xFF for i in range(words * 2))
+    return head + body
+
+
 MODULES = {
+    "every-effect": every_effect(),
     "valid-mk": module(),
     "valid-mk-bang": module(b"M!K!"),
     "valid-flt4": module(b"FLT4", orders=(0, 1, 0), samples=(8, 4)),
@@ -130,5 +170,5 @@ MODULES = {
 }
 
 for name, data in MODULES.items():
-    assert len(data) <= 8192, name
+    assert len(data) <= 65536, name
     write("ModuleCheckFuzz", name, data)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "ModFixture.h"
@@ -23,7 +24,7 @@ Module OneNote() { return modfixture::OneNote(512); }
 Module TwoPatternsTwoSamples() {
     Module m = OneNote();
     m.orders = {0, 1};
-    m.instruments[1].data = SquareSample(256);
+    m.instruments[1] = Looped(SquareSample(256));
     m.At(1, 0, 1) = {2, kA2, 0, 0};
     return m;
 }
@@ -128,7 +129,7 @@ TEST(ModuleDriver, WithACardTheMusicGoesToIt) {
 TEST(ModuleDriver, SongStartsAgainAtTheFirstPositionWhateverTheRestartByteSays) {
     // Order 0 silences channel 1 for one row, order 1 sounds it for one row.
     Module m;
-    m.instruments[0].data = SquareSample(512);
+    m.instruments[0] = Looped(SquareSample(512));
     m.orders = {0, 1};
     m.restart = 1;
     m.At(0, 0, 0) = {0, 0, 0xC, 0};     // volume 0
@@ -154,7 +155,7 @@ TEST(ModuleDriver, PositionJumpIsObeyed) {
     // Order 1 is loud; order 0 jumps over it to the quiet order 2.
     auto song = [](bool jump) {
         Module m;
-        m.instruments[0].data = SquareSample(512);
+        m.instruments[0] = Looped(SquareSample(512));
         m.orders = {0, 1, 2};
         m.At(0, 0, 0) = {1, kC2, 0xC, 16};
         m.At(0, 0, 1) = {0, 0, 0xF, 3};
@@ -184,7 +185,7 @@ TEST(ModuleDriver, PositionJumpIsObeyed) {
 
 TEST(ModuleDriver, VolumeSlideIsCarriedOut) {
     Module m;
-    m.instruments[0].data = SquareSample(512);
+    m.instruments[0] = Looped(SquareSample(512));
     m.orders = {0};
     m.At(0, 0, 0) = {1, kC2, 0xC, 64};
     m.At(0, 0, 1) = {0, 0, 0xF, 6};                             // 120 ms a row
@@ -278,4 +279,89 @@ TEST(ModuleSilentOutput, RendersAtTheOutputRateNotFlatOut) {
     EXPECT_LE(frames, static_cast<std::size_t>(elapsed.count()) * pc::sound::kOutputRate / 1'000'000 + 1024);
     silent.Close();  // closed already: nothing
     EXPECT_EQ(counter.frames, frames);
+}
+
+TEST(ModuleDriver, WithoutThePlayerAModuleThatPassesTheCheckPlaysSilentlyOnNoSound) {
+    // The sound backend could not be loaded: no player, no card.
+    const std::string good = OneNote().Bytes();
+    for (const auto& [what, bytes, status] : {std::tuple{"a good module", good, ModuleKit::kPlaying},
+                                              std::tuple{"cut short", good.substr(0, good.size() - 1),
+                                                         ModuleKit::kLoadFailed}}) {
+        SCOPED_TRACE(what);
+        ModuleRig rig(pc::sound::DosMemory::kConventionalFree, /*soundBlaster=*/false, /*player=*/false);
+        rig.tm.WriteFile(kModuleName, bytes);
+        ASSERT_EQ(rig.Start(), status);
+        EXPECT_EQ(rig.driver->playing(), status == ModuleKit::kPlaying);
+        if (status == ModuleKit::kPlaying) {
+            EXPECT_EQ(rig.driver->device(), pc::sound::ModuleDriver::kNoSound);
+            ASSERT_TRUE(rig.silent->pulling());
+            const auto audio = rig.silent->Pull(kFramesPerMs * 20);
+            EXPECT_TRUE(std::all_of(audio.begin(), audio.end(), [](std::int16_t s) { return s == 0; }));
+            EXPECT_FALSE(rig.driver->PlayTone(440));
+        }
+        rig.driver->StopPlayer();
+        EXPECT_EQ(rig.driver->memory().available(), pc::sound::DosMemory::kConventionalFree);
+    }
+}
+
+TEST(ModuleDriver, StoppingRampsTheSoundDownToSilenceBeforeTheDeviceCloses) {
+    Module quiet;
+    quiet.orders = {0};
+    quiet.At(0, 0, 0) = {};
+    struct Case {
+        const char* what;
+        Module module;
+        unsigned toneHz;
+    };
+    for (const Case& c : {Case{"music", OneNote(), 0}, Case{"speaker tone", quiet, 440},
+                          Case{"music and tone", OneNote(), 440}}) {
+        SCOPED_TRACE(c.what);
+        ModuleRig rig;
+        ASSERT_EQ(rig.Start(c.module), ModuleKit::kPlaying);
+        rig.driver->PlayTone(c.toneHz);
+        const auto before = rig.output->Pull(kFramesPerMs * 40);
+        const int level = PeaksPerWindow(before, 40)[0];
+        ASSERT_GT(level, 2000);
+        rig.driver->StopPlayer();
+
+        const std::vector<std::int16_t>& tail = rig.output->tail;
+        ASSERT_GT(tail.size(), pc::sound::kRampDownFrames * 2);
+        // It starts from the sound as it was, not from a cut, and dies away under a straight
+        // line to zero.
+        int start = 0;
+        for (std::size_t i = 0; i < 16; ++i) start = std::max(start, std::abs(int{tail[i]}));
+        EXPECT_GT(start, 2000);
+        for (std::size_t frame = 0; frame < tail.size() / 2; ++frame) {
+            const long left = static_cast<long>(pc::sound::kRampDownFrames) - static_cast<long>(frame);
+            const long bound = std::max(0L, level * left / static_cast<long>(pc::sound::kRampDownFrames)) + 1;
+            for (std::size_t c2 = 0; c2 < 2; ++c2) {
+                ASSERT_LE(std::abs(long{tail[frame * 2 + c2]}), bound) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(tail.back(), 0);
+        EXPECT_FALSE(rig.output->isOpen);
+    }
+}
+
+TEST(ModuleDriver, TheSpeakerToneAddsToEvenTheLoudestMusicWithoutClipping) {
+    // All four channels at full swing in step: as loud as a module gets.
+    Module loud;
+    loud.orders = {0};
+    loud.instruments[0] = Looped(SquareSample(512, 64, 127));
+    for (int channel = 0; channel < 4; ++channel) loud.At(0, 0, channel) = {1, kC2, 0, 0};
+    auto render = [&](unsigned toneHz) {
+        ModuleRig rig;
+        EXPECT_EQ(rig.Start(loud), ModuleKit::kPlaying);
+        rig.driver->PlayTone(toneHz);
+        return rig.output->Pull(kFramesPerMs * 50);
+    };
+    const auto music = render(0);
+    const auto both = render(440);
+    const int peak = PeaksPerWindow(music, 50)[0];
+    // Loud enough that, mixed at full range, music and tone would pass the rails.
+    constexpr long kRoom = 32767 - 6000;
+    EXPECT_GT(peak * 32767L / kRoom + 6000, 32767);
+    for (std::size_t i = 0; i < music.size(); ++i) {
+        ASSERT_EQ(std::abs(both[i] - music[i]), 6000) << "sample " << i;
+    }
 }

@@ -12,6 +12,7 @@
 #include "ModFixture.h"
 #include "pc/sound/AudioOutput.h"
 #include "pc/sound/ModuleDriver.h"
+#include "pc/sound/XmpPlayer.h"
 #include "pc/testmachine/TestMachine.h"
 
 namespace modfixture {
@@ -19,12 +20,15 @@ namespace modfixture {
 // The module file's name: 0xFF 0x2E 0xFF.
 inline const std::string kModuleName = "\xFF.\xFF";
 
+// Like a real device, an audible one plays on until the ramp on the way out has been heard;
+// what it pulled while closing is kept in `tail`.
 class ManualOutput : public pc::sound::AudioOutput {
 public:
     explicit ManualOutput(bool present = true, bool audible = true) : present_(present), audible_(audible) {}
     bool Open() override { return isOpen = present_; }
     void Start(pc::sound::AudioSource& source) override { source_ = &source; }
     void Close() override {
+        if (source_ && audible_) tail = Pull(pc::sound::kRampDownFrames + 64);
         source_ = nullptr;
         isOpen = false;
     }
@@ -38,6 +42,7 @@ public:
     }
 
     bool isOpen = false;
+    std::vector<std::int16_t> tail;
 
 private:
     bool present_;
@@ -47,13 +52,16 @@ private:
 
 // Only one at a time: its test machine is the installed PC.
 struct ModuleRig {
+    // `player`: false for a driver whose sound backend could not be loaded.
     explicit ModuleRig(std::size_t dosMemory = pc::sound::DosMemory::kConventionalFree,
-                       bool soundBlaster = true) {
+                       bool soundBlaster = true, bool player = true) {
         auto card = std::make_unique<ManualOutput>(soundBlaster);
         output = card.get();
         auto quiet = std::make_unique<ManualOutput>(true, /*audible=*/false);
         silent = quiet.get();
-        driver = std::make_unique<pc::sound::ModuleDriver>(std::move(card), dosMemory, std::move(quiet));
+        driver = std::make_unique<pc::sound::ModuleDriver>(
+            tm.machine().dos, player ? std::make_unique<pc::sound::XmpPlayer>() : nullptr, std::move(card),
+            dosMemory, std::move(quiet));
         tm.machine().moduleKit = driver.get();
     }
     ~ModuleRig() { tm.machine().moduleKit = nullptr; }

@@ -12,23 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ModuleWriter.h"
+
 namespace demo {
 
-struct Cell {
-    int instrument = 0;  // 1-31, 0: none
-    int period = 0;      // 0: no note
-    int effect = 0;
-    int param = 0;
-};
-
-struct Sample {
-    std::string name;
-    std::vector<std::int8_t> data;  // even length
-    int volume = 64;
-    bool looped = false;  // the whole sample repeats: a single cycle of a tone
-};
-
-using Pattern = std::array<Cell, 64 * 4>;
+using modwriter::Cell;
+using modwriter::Pattern;
+using Sample = modwriter::Instrument;
 
 // A note as trackers write it, "A-2" or "C#3", octaves 1 to 3, to its Amiga period. The
 // period halves every octave from 856 for C-1.
@@ -167,38 +157,12 @@ inline std::vector<Pattern> Patterns() {
 inline constexpr std::array<int, 5> kOrders = {0, 1, 2, 1, 2};
 
 inline std::string ModuleBytes() {
-    std::string b = "zyphgen demo";
-    b.resize(20, '\0');
-    auto put16 = [&](std::size_t v) {
-        b += static_cast<char>(v >> 8 & 0xFF);
-        b += static_cast<char>(v & 0xFF);
-    };
-    const auto instruments = Instruments();
-    for (const Sample& s : instruments) {
-        std::string name = s.name;
-        name.resize(22, '\0');
-        b += name;
-        const std::size_t words = s.data.size() / 2;
-        put16(words);
-        b += '\0';  // finetune
-        b += static_cast<char>(s.volume);
-        put16(0);                                  // loop start
-        put16(s.looped && words > 1 ? words : 1);  // one word: no loop
-    }
-    b += static_cast<char>(kOrders.size());
-    b += static_cast<char>(0x7F);  // restart byte as ProTracker writes it
-    for (std::size_t i = 0; i < 128; ++i) b += static_cast<char>(i < kOrders.size() ? kOrders[i] : 0);
-    b += "M.K.";
-    for (const Pattern& p : Patterns()) {
-        for (const Cell& c : p) {
-            b += static_cast<char>((c.instrument & 0xF0) | (c.period >> 8 & 0x0F));
-            b += static_cast<char>(c.period & 0xFF);
-            b += static_cast<char>((c.instrument & 0x0F) << 4 | (c.effect & 0x0F));
-            b += static_cast<char>(c.param);
-        }
-    }
-    for (const Sample& s : instruments) b.append(s.data.begin(), s.data.end());
-    return b;
+    modwriter::Module m;
+    m.title = "zyphgen demo";
+    m.orders.assign(kOrders.begin(), kOrders.end());
+    m.patterns = Patterns();
+    m.instruments = Instruments();
+    return m.Bytes();
 }
 
 }  // namespace demo

@@ -1,12 +1,17 @@
 #include "pc/host/HostPc.h"
 
+#include <utility>
+
 namespace pc::host {
 
-HostPc::HostPc(terminal::TerminalPlatform& terminal)
-    : standard_(terminal::MakeStandardDescriptorsSane()), terminal_(terminal), machine_(terminal) {
+HostPc::HostPc(terminal::TerminalPlatform& terminal, std::string soundBackendFolder)
+    : standard_(terminal::MakeStandardDescriptorsSane()),
+      sound_(std::move(soundBackendFolder)),
+      terminal_(terminal),
+      machine_(terminal) {
     terminal_.Attach(machine_);
     terminal_.SetSpeakerSound(&sound_);
-    machine_.moduleKit = &sound_;
+    sound_.Attach(machine_);
     InstallPc(&machine_);
 }
 

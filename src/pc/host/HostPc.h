@@ -3,6 +3,8 @@
 // program runs on. The program itself is then started by the caller.
 #pragma once
 
+#include <string>
+
 #include "pc/Machine.h"
 #include "pc/sound/SoundSystem.h"
 #include "pc/terminal/TerminalPlatform.h"
@@ -13,8 +15,9 @@ namespace pc::host {
 class HostPc {
 public:
     // `terminal` presents the PC (the real one on descriptors 0 and 1, or a bench's own);
-    // it outlives this.
-    explicit HostPc(terminal::TerminalPlatform& terminal);
+    // it outlives this. The sound backend is looked for in `soundBackendFolder`, or, left
+    // empty, where the program is installed.
+    explicit HostPc(terminal::TerminalPlatform& terminal, std::string soundBackendFolder = {});
     ~HostPc();
     HostPc(const HostPc&) = delete;
     HostPc& operator=(const HostPc&) = delete;

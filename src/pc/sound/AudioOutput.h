@@ -11,6 +11,10 @@ namespace pc::sound {
 // not used to mix.
 inline constexpr int kOutputRate = 48000;
 
+// How long the sound takes to die away when the driver stops: cut off mid-wave, the last
+// samples are a click on real speakers. About 5 ms, too short to hear as a fade.
+inline constexpr std::size_t kRampDownFrames = kOutputRate / 200;
+
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
@@ -27,6 +31,8 @@ public:
     // From here on `source` is pulled until Close.
     virtual void Start(AudioSource& source) = 0;
     // Stops pulling and gives the device back; once it returns no Fill runs. Idle: nothing.
+    // An output a person hears goes on pulling first until at least kRampDownFrames more
+    // frames have gone out, so the ramp the source makes on its way out is heard to its end.
     virtual void Close() = 0;
     // Whether a person hears it, so the speaker's tone can go there instead of the bell.
     virtual bool Audible() const = 0;

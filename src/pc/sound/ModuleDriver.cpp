@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/Machine.h"
+#include <cstring>
+
 #include "pc/sound/ModuleFormat.h"
 
 namespace pc::sound {
@@ -22,9 +23,12 @@ bool ReadFully(DosFiles& dos, std::uint16_t handle, std::uint8_t* data, std::siz
 
 }  // namespace
 
-ModuleDriver::ModuleDriver(std::unique_ptr<AudioOutput> soundBlaster, std::size_t dosMemory,
+ModuleDriver::ModuleDriver(DosFiles& dos, std::unique_ptr<ModulePlayer> player,
+                           std::unique_ptr<AudioOutput> soundBlaster, std::size_t dosMemory,
                            std::unique_ptr<AudioOutput> silent)
-    : soundBlaster_(std::move(soundBlaster)),
+    : dos_(dos),
+      player_(std::move(player)),
+      soundBlaster_(std::move(soundBlaster)),
       silent_(silent ? std::move(silent) : std::make_unique<SilentOutput>()),
       memory_(dosMemory) {
     for (auto& v : volumes_) v = 255;
@@ -53,7 +57,7 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
                                         std::string_view fileName) {
     if (playing_) return kAlreadyPlaying;
     std::uint16_t status = LoadModule(fileName);
-    if (status == kPlaying && !player_.Load(module_, kOutputRate)) status = kLoadFailed;
+    if (status == kPlaying && player_ && !player_->Load(module_, kOutputRate)) status = kLoadFailed;
     if (status != kPlaying) {
         memory_.Free(module_);
         CloseOutput();
@@ -72,6 +76,8 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
     effectOption_ = effectOption;
     endOfSongMode_ = endOfSongMode;
     volumesChanged_ = true;
+    rampingDown_ = false;
+    rampFrame_ = 0;  // no output pulls yet: this thread may set it
     playing_ = true;
     audible_ = output_->Audible();
     output_->Start(*this);
@@ -81,10 +87,12 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
 void ModuleDriver::StopPlayer() {
     if (playing_) {
         audible_ = false;
-        // The output stops pulling before the module it pulls from goes.
+        // The output hears the ramp out and then stops pulling, before the module it pulls
+        // from goes.
+        rampingDown_ = true;
         output_->Close();
         output_ = nullptr;
-        player_.Unload();
+        if (player_) player_->Unload();
         memory_.Free(module_);
         playing_ = false;
         device_ = 0;
@@ -98,7 +106,7 @@ bool ModuleDriver::PlayTone(unsigned hz) {
 }
 
 std::uint16_t ModuleDriver::LoadModule(std::string_view fileName) {
-    DosFiles& dos = pc::Pc().dos;
+    DosFiles& dos = dos_;
     const DosResult opened = dos.Open(fileName);
     if (opened.code != 0) return kLoadFailed;
     const std::uint16_t handle = opened.value;
@@ -128,11 +136,16 @@ void ModuleDriver::CloseOutput() {
 }
 
 void ModuleDriver::Fill(std::int16_t* stereo, std::size_t frames) {
-    if (volumesChanged_.exchange(false)) {
-        for (int channel = 0; channel < 4; ++channel) player_.SetChannelVolume(channel, volumes_[channel]);
+    if (player_) {
+        if (volumesChanged_.exchange(false)) {
+            for (int channel = 0; channel < 4; ++channel) player_->SetChannelVolume(channel, volumes_[channel]);
+        }
+        player_->Render(stereo, frames);
+    } else {
+        std::memset(stereo, 0, frames * 2 * sizeof *stereo);
     }
-    player_.Render(stereo, frames);
     MixSpeaker(stereo, frames);
+    if (rampingDown_.load(std::memory_order_relaxed)) RampDown(stereo, frames);
 }
 
 void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
@@ -140,18 +153,33 @@ void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
     if (hz == 0) {
         tonePhase_ = 0;
         toneLevel_ = kToneAmplitude;
-        return;
     }
-    // The speaker's cone is either out or in: a square wave that flips twice a period.
+    static_assert(-32768 * kMusicRange / 32767 - kToneAmplitude >= -32768);
+    static_assert(32767 * kMusicRange / 32767 + kToneAmplitude <= 32767);
     for (std::size_t i = 0; i < frames * 2; i += 2) {
-        tonePhase_ += 2 * hz;
-        if (tonePhase_ >= static_cast<unsigned>(kOutputRate)) {
-            if ((tonePhase_ / kOutputRate) % 2 == 1) toneLevel_ = static_cast<std::int16_t>(-toneLevel_);
-            tonePhase_ %= kOutputRate;
+        int tone = 0;
+        if (hz != 0) {
+            // The speaker's cone is either out or in: a square wave that flips twice a period.
+            tonePhase_ += 2 * hz;
+            if (tonePhase_ >= static_cast<unsigned>(kOutputRate)) {
+                if ((tonePhase_ / kOutputRate) % 2 == 1) toneLevel_ = static_cast<std::int16_t>(-toneLevel_);
+                tonePhase_ %= kOutputRate;
+            }
+            tone = toneLevel_;
         }
         for (std::size_t c = 0; c < 2; ++c) {
-            const int mixed = stereo[i + c] + toneLevel_;
-            stereo[i + c] = static_cast<std::int16_t>(std::clamp(mixed, -32768, 32767));
+            stereo[i + c] = static_cast<std::int16_t>(stereo[i + c] * kMusicRange / 32767 + tone);
+        }
+    }
+}
+
+void ModuleDriver::RampDown(std::int16_t* stereo, std::size_t frames) {
+    for (std::size_t i = 0; i < frames * 2; i += 2) {
+        const std::size_t left = rampFrame_ < kRampDownFrames ? kRampDownFrames - rampFrame_ : 0;
+        ++rampFrame_;
+        for (std::size_t c = 0; c < 2; ++c) {
+            stereo[i + c] = static_cast<std::int16_t>(stereo[i + c] * static_cast<int>(left) /
+                                                      static_cast<int>(kRampDownFrames));
         }
     }
 }

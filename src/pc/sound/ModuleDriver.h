@@ -1,7 +1,8 @@
 // The module player driver as the program sees it (its four calls) and the speaker's sound
-// beside it, over libxmp. The music goes to the Sound Blaster's stand-in, an audio output,
-// when there is one, else to the silent device; the speaker's square wave is mixed into the
-// same output while it is open.
+// beside it. The music goes to the Sound Blaster's stand-in, an audio output, when there is
+// one, else to the silent device; the speaker's square wave is mixed into the same output
+// while it is open. Without a player (the sound backend could not be loaded) a module that
+// passes the check still "plays" on the silent device, as on a PC with no card.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/DosFiles.h"
 #include "pc/ModuleKit.h"
 #include "pc/SpeakerSound.h"
 #include "pc/sound/AudioOutput.h"
@@ -26,11 +28,11 @@ public:
     static constexpr std::uint16_t kSoundBlaster = 7;
     static constexpr std::uint16_t kNoSound = 15;
 
-    // `soundBlaster` may be null: a machine without one. `silent` stands in for device 15
-    // (null: the real-time silent output).
-    explicit ModuleDriver(std::unique_ptr<AudioOutput> soundBlaster,
-                          std::size_t dosMemory = DosMemory::kConventionalFree,
-                          std::unique_ptr<AudioOutput> silent = nullptr);
+    // Modules are read through `dos`. `player` may be null: nothing is heard. `soundBlaster`
+    // may be null: a machine without one. `silent` stands in for device 15 (null: the
+    // real-time silent output).
+    ModuleDriver(DosFiles& dos, std::unique_ptr<ModulePlayer> player, std::unique_ptr<AudioOutput> soundBlaster,
+                 std::size_t dosMemory = DosMemory::kConventionalFree, std::unique_ptr<AudioOutput> silent = nullptr);
     ~ModuleDriver() override;
 
     // ModuleKit
@@ -52,14 +54,17 @@ public:
     const DosMemory& memory() const { return memory_; }
 
 private:
-    // AudioSource: the music, then the speaker on top.
+    // AudioSource: the music, then the speaker on top; on the way out, both ramped down.
     void Fill(std::int16_t* stereo, std::size_t frames) override;
     void MixSpeaker(std::int16_t* stereo, std::size_t frames);
+    void RampDown(std::int16_t* stereo, std::size_t frames);
 
     // Status 0, 1 or 4, with the module's bytes in `module_` on 0.
     std::uint16_t LoadModule(std::string_view fileName);
     void CloseOutput();
 
+    DosFiles& dos_;
+    std::unique_ptr<ModulePlayer> player_;
     std::unique_ptr<AudioOutput> soundBlaster_;
     std::unique_ptr<AudioOutput> silent_;
     AudioOutput* output_ = nullptr;  // the one started, while playing
@@ -68,7 +73,6 @@ private:
 
     DosMemory memory_;
     std::vector<std::uint8_t> module_;  // the module's block, held while it plays
-    ModulePlayer player_;
     bool playing_ = false;
     std::uint16_t device_ = 0;
     std::uint16_t outputRate_ = 0;
@@ -80,11 +84,16 @@ private:
     std::atomic<bool> volumesChanged_{true};
     std::atomic<unsigned> toneHz_{0};
     std::atomic<bool> audible_{false};
+    std::atomic<bool> rampingDown_{false};
 
-    // The speaker's square wave, owned by the output's thread.
+    // Owned by the output's thread: the speaker's square wave, and how far the ramp is.
     unsigned tonePhase_ = 0;
     std::int16_t toneLevel_ = kToneAmplitude;
+    std::size_t rampFrame_ = 0;
     static constexpr std::int16_t kToneAmplitude = 6000;
+    // The music is mixed into what the tone leaves of the 16-bit range, so music and tone
+    // add up without ever being clamped into the rails.
+    static constexpr int kMusicRange = 32767 - kToneAmplitude;
 };
 
 }  // namespace pc::sound

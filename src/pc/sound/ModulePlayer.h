@@ -1,4 +1,5 @@
-// The player behind the driver: libxmp, which owns no device and renders on request.
+// The player behind the driver: it owns no device and renders on request. The one the
+// program uses is libxmp's, which lives in the sound backend and is loaded with it.
 #pragma once
 
 #include <cstddef>
@@ -9,25 +10,17 @@ namespace pc::sound {
 
 class ModulePlayer {
 public:
-    ModulePlayer();
-    ~ModulePlayer();
-    ModulePlayer(const ModulePlayer&) = delete;
-    ModulePlayer& operator=(const ModulePlayer&) = delete;
+    virtual ~ModulePlayer() = default;
 
     // Takes the module from its bytes and gets it ready to play from the first position at
     // `rate` frames a second. False when the player cannot make sense of them.
-    bool Load(std::span<const std::uint8_t> module, int rate);
-    void Unload();
-    bool loaded() const { return loaded_; }
+    virtual bool Load(std::span<const std::uint8_t> module, int rate) = 0;
+    virtual void Unload() = 0;
 
     // `volume` of a module channel (0-3), 255 full.
-    void SetChannelVolume(int channel, std::uint8_t volume);
+    virtual void SetChannelVolume(int channel, std::uint8_t volume) = 0;
     // Renders the next `frames` stereo frames of the song, endlessly repeating.
-    void Render(std::int16_t* stereo, std::size_t frames);
-
-private:
-    void* context_;  // xmp_context
-    bool loaded_ = false;
+    virtual void Render(std::int16_t* stereo, std::size_t frames) = 0;
 };
 
 }  // namespace pc::sound

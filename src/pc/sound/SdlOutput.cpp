@@ -1,7 +1,9 @@
 #include "pc/sound/SdlOutput.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "pc/sound/SignalsBlocked.h"
@@ -36,6 +38,12 @@ private:
 
 // About 10 ms at the output rate: the speaker's tone starts and stops within that.
 constexpr Uint16 kBufferFrames = 512;
+
+// What the device takes after the ramp before it may close: the sound server holds about two
+// buffers of ours, and the ramp has reached the speaker once those have gone out behind it.
+constexpr std::size_t kTailFrames = kRampDownFrames + 2 * kBufferFrames;
+// A device that stops taking frames does not hold the way out for longer than this.
+constexpr auto kTailTimeout = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -75,6 +83,7 @@ void SdlOutput::Start(AudioSource& source) {
 
 void SdlOutput::Close() {
     if (device_ == 0) return;
+    if (source_) HearTheTail();
     StderrSilenced quiet;
     // Waits for a callback under way, so nothing pulls once it returns.
     SDL_CloseAudioDevice(device_);
@@ -82,6 +91,14 @@ void SdlOutput::Close() {
     source_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_Quit();
+}
+
+void SdlOutput::HearTheTail() {
+    const std::size_t from = pulled_.load();
+    const auto deadline = std::chrono::steady_clock::now() + kTailTimeout;
+    while (pulled_.load() - from < kTailFrames && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void SdlOutput::Callback(void* user, std::uint8_t* stream, int bytes) {
@@ -92,6 +109,7 @@ void SdlOutput::Callback(void* user, std::uint8_t* stream, int bytes) {
         return;
     }
     self->source_->Fill(reinterpret_cast<std::int16_t*>(stream), frames);
+    self->pulled_.fetch_add(frames);
 }
 
 }  // namespace pc::sound

@@ -3,6 +3,8 @@
 // sound-server libraries print while the device opens goes nowhere.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/sound/AudioOutput.h"
@@ -20,9 +22,11 @@ public:
 
 private:
     static void Callback(void* user, std::uint8_t* stream, int bytes);
+    void HearTheTail();
 
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID
     AudioSource* source_ = nullptr;
+    std::atomic<std::size_t> pulled_{0};  // frames the device has taken from the source
 };
 
 }  // namespace pc::sound

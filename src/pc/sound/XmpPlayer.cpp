@@ -1,4 +1,4 @@
-#include "pc/sound/ModulePlayer.h"
+#include "pc/sound/XmpPlayer.h"
 
 #include <cstring>
 #include <xmp.h>
@@ -11,14 +11,14 @@ xmp_context Context(void* context) { return static_cast<xmp_context>(context); }
 
 }  // namespace
 
-ModulePlayer::ModulePlayer() : context_(xmp_create_context()) {}
+XmpPlayer::XmpPlayer(XmpMix mix) : mix_(mix), context_(xmp_create_context()) {}
 
-ModulePlayer::~ModulePlayer() {
+XmpPlayer::~XmpPlayer() {
     Unload();
     xmp_free_context(Context(context_));
 }
 
-bool ModulePlayer::Load(std::span<const std::uint8_t> module, int rate) {
+bool XmpPlayer::Load(std::span<const std::uint8_t> module, int rate) {
     Unload();
     if (!context_) return false;
     xmp_context ctx = Context(context_);
@@ -35,11 +35,14 @@ bool ModulePlayer::Load(std::span<const std::uint8_t> module, int rate) {
         xmp_release_module(ctx);
         return false;
     }
+    xmp_set_player(ctx, XMP_PLAYER_AMP, mix_.amplification);
+    xmp_set_player(ctx, XMP_PLAYER_VOLUME, mix_.volume);
+    xmp_set_player(ctx, XMP_PLAYER_MIX, mix_.separation);
     loaded_ = true;
     return true;
 }
 
-void ModulePlayer::Unload() {
+void XmpPlayer::Unload() {
     if (!loaded_) return;
     xmp_context ctx = Context(context_);
     xmp_end_player(ctx);
@@ -47,13 +50,13 @@ void ModulePlayer::Unload() {
     loaded_ = false;
 }
 
-void ModulePlayer::SetChannelVolume(int channel, std::uint8_t volume) {
+void XmpPlayer::SetChannelVolume(int channel, std::uint8_t volume) {
     if (!loaded_) return;
     // The player's channel volume runs 0-100.
     xmp_channel_vol(Context(context_), channel, (volume * 100 + 127) / 255);
 }
 
-void ModulePlayer::Render(std::int16_t* stereo, std::size_t frames) {
+void XmpPlayer::Render(std::int16_t* stereo, std::size_t frames) {
     if (!loaded_ || xmp_play_buffer(Context(context_), stereo, static_cast<int>(frames * 4), 0) != 0) {
         std::memset(stereo, 0, frames * 4);
     }

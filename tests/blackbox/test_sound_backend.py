@@ -1,0 +1,154 @@
+"""The audio stack comes into the process only when music is asked for, a program without
+its sound backend plays on in silence, and on every way out the sound dies away instead of
+stopping mid-wave."""
+
+import array
+import os
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import Session, read_bytes, scratch_folder
+from test_music import MODULE_NAME, short_module
+
+AUDIO_LIBRARIES = ("libSDL2", "libxmp", "libasound", "libpulse", "zyphgen-sound")
+FRAMES_PER_MS = 48
+
+
+def mapped_audio(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        maps = f.read()
+    return sorted({name for name in AUDIO_LIBRARIES if name in maps})
+
+
+def start_with_module(folder):
+    with open(os.path.join(folder.encode(), MODULE_NAME), "wb") as f:
+        f.write(short_module())
+    audio = os.path.join(folder, "audio.raw")
+    return audio, {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio}
+
+
+class AudioStackOnlyForMusic(unittest.TestCase):
+    def test_the_program_itself_links_no_audio_library(self):
+        linked = subprocess.run(["ldd", harness.ZYPHGEN], capture_output=True, text=True, check=True).stdout
+        self.assertEqual([name for name in AUDIO_LIBRARIES if name in linked], [], linked)
+
+    def test_the_backend_is_mapped_once_music_is_asked_for_and_not_before(self):
+        for answer, mapped in [("n", []), ("y", ["libSDL2", "libxmp", "zyphgen-sound"])]:
+            with self.subTest(answer):
+                folder = scratch_folder(self)
+                audio, env = start_with_module(folder)
+                with Session(cwd=folder, env=env) as s:
+                    s.wait_text(26, 5, "want some muzic :")
+                    self.assertEqual(mapped_audio(s.proc.pid), [])
+                    s.send(answer)
+                    s.wait_text(56, 13, "zyph")
+                    s.pump(0.5)
+                    # The sound server's client libraries come with SDL only if it picks them.
+                    found = [name for name in mapped_audio(s.proc.pid) if name not in ("libasound", "libpulse")]
+                    self.assertEqual(found, mapped)
+                    s.send(" ")
+                    s.wait_text(16, 14, "[ 1 ]  member application")
+                    s.send("x")
+                    self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(os.path.exists(audio), answer == "y")
+
+    def test_an_installed_program_finds_its_backend_in_its_library_folder(self):
+        prefix = scratch_folder(self)
+        build = os.path.dirname(os.path.abspath(harness.ZYPHGEN))
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
+        backend = os.path.join(prefix, "lib", "zyphgen", "zyphgen-sound.so")
+        self.assertTrue(os.path.exists(backend))
+        folder = scratch_folder(self)
+        audio, env = start_with_module(folder)
+        with Session(cwd=folder, env=env, argv=[os.path.join(prefix, "bin", "zyphgen")]) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send("y")
+            s.wait_text(56, 13, "zyph")
+            s.pump(0.5)
+            with open("/proc/%d/maps" % s.proc.pid) as f:
+                self.assertIn(backend, f.read())
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(os.path.exists(audio))
+
+    def test_without_a_usable_backend_the_music_falls_back_to_silence(self):
+        for case in ["missing", "not a library", "another library"]:
+            with self.subTest(case):
+                alone = scratch_folder(self)
+                program = os.path.join(alone, "zyphgen")
+                shutil.copy(harness.ZYPHGEN, program)
+                backend = os.path.join(alone, "zyphgen-sound.so")
+                if case == "not a library":
+                    with open(backend, "wb") as f:
+                        f.write(b"\x7fELF" + b"\x00" * 200)
+                elif case == "another library":
+                    shutil.copy("/lib/x86_64-linux-gnu/libm.so.6", backend)
+                folder = scratch_folder(self)
+                audio, env = start_with_module(folder)
+                with Session(cwd=folder, env=env, argv=[program]) as s:
+                    s.wait_text(26, 5, "want some muzic :")
+                    s.send("y")
+                    s.wait_text(56, 13, "zyph")
+                    s.pump(0.5)
+                    self.assertEqual(mapped_audio(s.proc.pid), [])
+                    s.send(" ")
+                    s.wait_text(16, 14, "[ 1 ]  member application")
+                    s.send("x")
+                    self.assertEqual(s.wait_exit(), 0)
+                    # Nothing about the backend reached the screen.
+                    self.assertNotIn(b"zyphgen-sound", bytes(s.raw))
+                self.assertFalse(os.path.exists(audio))
+
+
+def peak(samples):
+    return max((abs(v) for v in samples), default=0)
+
+
+class SoundDiesAwayOnEveryWayOut(unittest.TestCase):
+    def test_the_last_sound_before_the_device_closes_is_a_ramp_to_silence(self):
+        ways = {
+            "x on the menu": lambda s: s.send("x"),
+            "ctrl-c": lambda s: s.send("ctrl-c"),
+            "SIGTERM": lambda s: s.proc.send_signal(signal.SIGTERM),
+            "the terminal hangs up": lambda s: s.hang_up(),
+        }
+        for way, leave in ways.items():
+            with self.subTest(way):
+                folder = scratch_folder(self)
+                audio, env = start_with_module(folder)
+                with Session(cwd=folder, env=env) as s:
+                    s.wait_text(26, 5, "want some muzic :")
+                    s.send("y")
+                    s.wait_text(56, 13, "zyph")
+                    s.send(" ")
+                    s.wait_text(16, 14, "[ 1 ]  member application")
+                    s.pump(0.5)
+                    leave(s)
+                    end = time.monotonic() + 10
+                    while s.proc.poll() is None and time.monotonic() < end:
+                        if s.master >= 0:
+                            s.pump(0.05)
+                        else:
+                            time.sleep(0.05)
+                    self.assertIsNotNone(s.proc.poll(), "the program did not end")
+                samples = array.array("h")
+                samples.frombytes(read_bytes(audio))
+                left = samples[0::2]
+                last = max(i for i, v in enumerate(left) if v != 0)
+                ramp = 5 * FRAMES_PER_MS
+                # The music as it played just before the ramp, and the last millisecond of
+                # sound: a cut leaves that at full level, a ramp nearly at zero.
+                before = left[last - ramp - 20 * FRAMES_PER_MS:last - ramp]
+                final = left[last - FRAMES_PER_MS:last + 1]
+                self.assertGreater(peak(before), 1000)
+                self.assertLess(peak(final), peak(before) // 4, (peak(before), list(final[-8:])))
+
+
+if __name__ == "__main__":
+    unittest.main()
