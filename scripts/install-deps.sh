@@ -11,6 +11,7 @@ packages=(
   ansilove                                  # rendering the screens to PNG for review
   screen                                    # the black-box run inside GNU screen
   dpkg-dev groff-base                       # the .deb's dependencies; the man page check
+  inetutils-telnetd inetutils-inetd inetutils-telnet openssh-server openssh-client socat  # the door tests
 )
 
 missing=()

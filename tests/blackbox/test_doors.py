@@ -1,0 +1,232 @@
+"""zyphgen offered to callers as docs/door.md says, on 127.0.0.1: Debian's telnet client
+against telnetd running the door script (from inetd and from a socket listener), ssh against
+a throwaway sshd with a forced command, and a raw client on a raw TCP line. In each a whole
+form is typed as a person would, and the caller's answer file is checked byte for byte."""
+
+import getpass
+import os
+import re
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import Session, ZYPHGEN, read_bytes
+from test_shell import to_menu
+
+DOOR_DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "door.md")
+TOOLS = {"telnet": "/usr/bin/telnet", "telnetd": "/usr/sbin/telnetd", "inetd": "/usr/sbin/inetutils-inetd",
+         "socat": "/usr/bin/socat", "ssh": "/usr/bin/ssh", "sshd": "/usr/sbin/sshd", "ssh-keygen": "/usr/bin/ssh-keygen"}
+
+# The request form as a person fills it in, and the file that must come of it. The é is
+# typed as the caller's UTF-8 terminal sends it and stored as its CP437 byte.
+ANSWERS = ["THE GRID \u00e9", "OPERATOR", "5551234567", "", "HOMEBREW", "NEW MENU SET", "", ""]
+REQUEST_FILE = (b" zyph  [ReQueSTS]\r\n\r\n"
+                b"bbs name       : THE GRID \x82\r\n"
+                b"sops name      : OPERATOR\r\n"
+                b"bbss #        : [555]123-4567\r\n"
+                b"nup / affils   : \r\n"
+                b"bbs program    : HOMEBREW\r\n"
+                b"request : NEW MENU SET\r\n"
+                b"        : \r\n"
+                b"        : \r\n")
+
+
+def door_script(callers):
+    """The door script of docs/door.md, its two settings made for this test."""
+    with open(DOOR_DOC, encoding="utf-8") as f:
+        script = re.search(r"```sh\n(#!/bin/sh\n.*?)```", f.read(), re.S).group(1)
+    for name, value in (("callers", callers), ("program", os.path.abspath(ZYPHGEN))):
+        script, count = re.subn(r"^%s=.*$" % name, "%s=%s" % (name, shlex.quote(value)), script, flags=re.M)
+        assert count == 1, "docs/door.md's script has no one %s= setting" % name
+    return script
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Door(unittest.TestCase):
+    """A folder for the door: its script, its callers' folders and whatever the servers
+    need, all removed again, with every server started here stopped."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [path for path in TOOLS.values() if not os.access(path, os.X_OK)]
+        if missing:
+            raise AssertionError("missing %s: scripts/install-deps.sh installs them" % ", ".join(missing))
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="zyphgen-door-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.callers = os.path.join(self.folder, "callers")
+        os.mkdir(self.callers)
+        self.door = os.path.join(self.folder, "zyphgen-door")
+        with open(self.door, "w") as f:
+            f.write(door_script(self.callers))
+        os.chmod(self.door, 0o755)
+        self.port = free_port()
+
+    def serve(self, argv, env=None):
+        """Starts a server in a process group of its own; stops the group at the end."""
+        log = open(os.path.join(self.folder, os.path.basename(argv[0]) + ".log"), "wb")
+        self.addCleanup(log.close)
+        server = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                  env=env or {"PATH": "/usr/bin:/bin:/usr/sbin:/sbin"}, start_new_session=True)
+        self.addCleanup(self.stop, server)
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            if server.poll() is not None:
+                self.fail("%s ended at once:\n%s" % (argv[0], self.log_of(argv[0])))
+            if self.listening():
+                return server
+            time.sleep(0.05)
+        self.fail("%s never listened on port %d" % (argv[0], self.port))
+
+    def listening(self):
+        """Whether something listens on the port, found without connecting: a connection
+        would be a caller, and start a door."""
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                local, state = line.split()[1], line.split()[3]
+                if state == "0A" and int(local.split(":")[1], 16) == self.port:
+                    return True
+        return False
+
+    @staticmethod
+    def stop(server):
+        try:
+            os.killpg(server.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            server.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(server.pid, signal.SIGKILL)
+            server.wait()
+
+    def log_of(self, program):
+        try:
+            return read_bytes(os.path.join(self.folder, os.path.basename(program) + ".log")).decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def fill_request_form(self, s, enter=b"\r"):
+        to_menu(s)
+        s.send("3")
+        s.wait_text(13, 8, "BBS Name    :")
+        s.wait_for(lambda: s.cursor() == (27, 8), what="the cursor in the first field")
+        for answer in ANSWERS:
+            s.send(list(answer), pause=0.01)
+            s.send(enter, pause=0.05)
+        s.wait_text(16, 14, "[ 1 ]  member application", timeout=10)
+        s.send("x")
+        s.wait_text(4, 10, "Renaming :", timeout=10)
+
+    def caller_folders(self):
+        return [os.path.join(self.callers, name) for name in sorted(os.listdir(self.callers))]
+
+    def expect_one_caller_with_the_request(self):
+        folders = self.caller_folders()
+        self.assertEqual(len(folders), 1, folders)
+        self.assertEqual(os.listdir(folders[0]), ["zyph_bbs.req"])
+        self.assertEqual(read_bytes(os.path.join(folders[0], "zyph_bbs.req")), REQUEST_FILE)
+
+    # Telnet: telnetd gives the door a terminal of its own and speaks telnet to the caller.
+
+    def telnet_caller(self):
+        with Session(argv=[TOOLS["telnet"], "-8", "-E", "127.0.0.1", str(self.port)]) as s:
+            self.fill_request_form(s)
+            s.wait_exit(timeout=10)
+            self.assertIn("Connection closed by foreign host.", s.dump())
+        self.expect_one_caller_with_the_request()
+
+    def test_telnet_to_telnetd_from_inetd(self):
+        conf = os.path.join(self.folder, "inetd.conf")
+        with open(conf, "w") as f:
+            f.write("127.0.0.1:%d stream tcp nowait %s %s telnetd -h -E %s\n"
+                    % (self.port, getpass.getuser(), TOOLS["telnetd"], self.door))
+        self.serve([TOOLS["inetd"], "-d", "-p", os.path.join(self.folder, "inetd.pid"), conf])
+        self.telnet_caller()
+
+    def test_telnet_to_telnetd_from_a_socket_listener(self):
+        self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
+                    "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
+        self.telnet_caller()
+
+    # SSH: a throwaway sshd whose every login runs the door.
+
+    def start_sshd(self):
+        keys = {}
+        for name in ("host", "caller"):
+            keys[name] = os.path.join(self.folder, name)
+            subprocess.check_call([TOOLS["ssh-keygen"], "-q", "-t", "ed25519", "-N", "", "-f", keys[name]])
+        shutil.copy(keys["caller"] + ".pub", os.path.join(self.folder, "authorized_keys"))
+        with open(os.path.join(self.folder, "known_hosts"), "w") as f:
+            f.write("[127.0.0.1]:%d %s" % (self.port, read_bytes(keys["host"] + ".pub").decode()))
+        conf = os.path.join(self.folder, "sshd_config")
+        with open(conf, "w") as f:
+            # Keys only; root may log in (the test runs as root in CI) with this config alone.
+            f.write("\n".join([
+                "ListenAddress 127.0.0.1:%d" % self.port,
+                "HostKey " + keys["host"],
+                "PidFile " + os.path.join(self.folder, "sshd.pid"),
+                "AuthorizedKeysFile " + os.path.join(self.folder, "authorized_keys"),
+                "AuthenticationMethods publickey",
+                "PasswordAuthentication no",
+                "KbdInteractiveAuthentication no",
+                "PermitRootLogin prohibit-password",
+                "UsePAM no",
+                "StrictModes no",  # the keys sit under the world-writable /tmp
+                "ForceCommand " + self.door,
+                "PermitTTY yes",
+                "DisableForwarding yes",
+                "PermitUserRC no",
+                "LogLevel ERROR",
+                ""]))
+        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
+            os.makedirs("/run/sshd", 0o755)  # sshd's privilege separation needs it, empty
+            self.addCleanup(os.rmdir, "/run/sshd")
+        self.serve([TOOLS["sshd"], "-D", "-e", "-f", conf])
+        return keys["caller"]
+
+    def ssh_argv(self, key):
+        return [TOOLS["ssh"], "-F", "/dev/null", "-q", "-t", "-p", str(self.port), "-i", key,
+                "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
+                "-o", "UserKnownHostsFile=" + os.path.join(self.folder, "known_hosts"),
+                "-o", "GlobalKnownHostsFile=/dev/null", getpass.getuser() + "@127.0.0.1",
+                "asked for, but never run"]
+
+    def test_ssh_with_a_forced_command(self):
+        key = self.start_sshd()
+        with Session(argv=self.ssh_argv(key)) as s:
+            self.fill_request_form(s)
+            self.assertEqual(s.wait_exit(timeout=10), 0, self.log_of("sshd"))
+        self.expect_one_caller_with_the_request()
+
+        # A caller who leaves at once leaves no folder behind, and the one before stays.
+        with Session(argv=self.ssh_argv(key)) as s:
+            to_menu(s)
+            s.send("x")
+            self.assertEqual(s.wait_exit(timeout=10), 0)
+        self.expect_one_caller_with_the_request()
+
+    # A raw TCP line: the door on the socket itself, a raw client, Enter sent as CR LF.
+
+    def test_raw_client_on_a_raw_tcp_line_ending_lines_with_cr_lf(self):
+        self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port, "EXEC:" + self.door],
+                   env={"PATH": "/usr/bin:/bin", "TERM": "ansi"})
+        with Session(argv=[TOOLS["socat"], "-,rawer", "TCP:127.0.0.1:%d" % self.port]) as s:
+            self.fill_request_form(s, enter=b"\r\n")
+            s.wait_exit(timeout=10)
+        self.expect_one_caller_with_the_request()
+
+
+if __name__ == "__main__":
+    unittest.main()
