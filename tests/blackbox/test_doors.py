@@ -1,7 +1,9 @@
 """zyphgen offered to callers as docs/door.md says, on 127.0.0.1: Debian's telnet client
 against telnetd running the door script (from inetd and from a socket listener), ssh against
 a throwaway sshd with a forced command, and a raw client on a raw TCP line. In each a whole
-form is typed as a person would, and the caller's answer file is checked byte for byte."""
+form is typed as a person would, and the caller's answer file is checked byte for byte.
+And the 16 colours as the terminals callers come with read them: the Linux console, and
+the ANSI.SYS-class clients of bulletin boards."""
 
 import getpass
 import os
@@ -18,7 +20,9 @@ import unittest
 from harness import Session, ZYPHGEN, read_bytes
 from test_shell import to_menu
 
-DOOR_DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "door.md")
+TOP = os.path.join(os.path.dirname(__file__), "..", "..")
+DOOR_DOC = os.path.join(TOP, "docs", "door.md")
+MENU_IMAGE = os.path.join(TOP, "src", "screens", "images", "2-menu.xb")
 TOOLS = {"telnet": "/usr/bin/telnet", "telnetd": "/usr/sbin/telnetd", "inetd": "/usr/sbin/inetutils-inetd",
          "socat": "/usr/bin/socat", "ssh": "/usr/bin/ssh", "sshd": "/usr/sbin/sshd", "ssh-keygen": "/usr/bin/ssh-keygen"}
 
@@ -226,6 +230,46 @@ class Door(unittest.TestCase):
             self.fill_request_form(s, enter=b"\r\n")
             s.wait_exit(timeout=10)
         self.expect_one_caller_with_the_request()
+
+
+def image_cells(path):
+    """An XBin screen's 2000 (character, attribute) cells: past the 11-byte header, with no
+    palette, font or compression."""
+    data = read_bytes(path)
+    assert data[:5] == b"XBIN\x1a" and data[10] == 0, path
+    return [(data[11 + 2 * i], data[12 + 2 * i]) for i in range(80 * 25)]
+
+
+class SixteenColourCallers(unittest.TestCase):
+    """The menu on 16-colour terminals: every cell's colours, as the terminal's own reading
+    of the SGRs leaves them, must be those of the PC's text buffer."""
+
+    def expect_menu_colours(self, env, sgr, **session):
+        with Session(env=env, sgr=sgr, **session) as s:
+            to_menu(s)
+            s.settle()
+            wrong = []
+            for i, (_, attribute) in enumerate(image_cells(MENU_IMAGE)):
+                column, row = i % 80 + 1, i // 80 + 1
+                want = (attribute & 15, (attribute >> 4) & 7)
+                got = s.pc_colours(column, row)
+                if got != want:
+                    wrong.append("(%d, %d) %r want %r" % (column, row, got, want))
+            self.assertEqual(wrong[:10], [], "%d cells wrong" % len(wrong))
+            # The issue's own case: the green digit after the light green bracket.
+            self.assertEqual(s.pc_colours(16, 14)[0], 10)
+            self.assertEqual(s.pc_colours(18, 14)[0], 2)
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_linux_console(self):
+        self.expect_menu_colours({"COLORTERM": "", "TERM": "linux"}, "linux", linux_console=True)
+
+    def test_a_utf8_terminal_of_16_colours_read_as_the_linux_console_does(self):
+        self.expect_menu_colours({"COLORTERM": "", "TERM": "ansi"}, "linux")
+
+    def test_an_ansi_sys_class_bulletin_board_client(self):
+        self.expect_menu_colours({"COLORTERM": "", "TERM": "ansi", "LANG": "C"}, "ansi.sys", cp437=True)
 
 
 if __name__ == "__main__":
