@@ -24,7 +24,8 @@ TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 DOOR_DOC = os.path.join(TOP, "docs", "door.md")
 MENU_IMAGE = os.path.join(TOP, "src", "screens", "images", "2-menu.xb")
 TOOLS = {"telnet": "/usr/bin/telnet", "telnetd": "/usr/sbin/telnetd", "inetd": "/usr/sbin/inetutils-inetd",
-         "socat": "/usr/bin/socat", "ssh": "/usr/bin/ssh", "sshd": "/usr/sbin/sshd", "ssh-keygen": "/usr/bin/ssh-keygen"}
+         "socat": "/usr/bin/socat", "ssh": "/usr/bin/ssh", "sshd": "/usr/sbin/sshd",
+         "ssh-keygen": "/usr/bin/ssh-keygen"}
 
 # The request form as a person fills it in, and the file that must come of it. The é is
 # typed as the caller's UTF-8 terminal sends it and stored as its CP437 byte.

@@ -218,10 +218,15 @@ constexpr int kSgrOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 
 std::string Told(const FrameCell& cell, bool background, ColourMode mode) {
     const Rgb c = background ? cell.bg : cell.fg;
     char text[16];
-    if (mode == ColourMode::TrueColour) std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-    else if (mode == ColourMode::Colour256) std::snprintf(text, sizeof text, "i%d", Nearest256(c));
-    else if (mode == ColourMode::Colour16) std::snprintf(text, sizeof text, "c%d", background ? Nearest8(c) : Nearest16(c));
-    else std::snprintf(text, sizeof text, "c%d", background ? kSgrOfPc[cell.bgColour & 7] : kSgrOfPc[cell.fgColour & 15]);
+    if (mode == ColourMode::TrueColour) {
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    } else if (mode == ColourMode::Colour256) {
+        std::snprintf(text, sizeof text, "i%d", Nearest256(c));
+    } else if (mode == ColourMode::Colour16) {
+        std::snprintf(text, sizeof text, "c%d", background ? Nearest8(c) : Nearest16(c));
+    } else {
+        std::snprintf(text, sizeof text, "c%d", background ? kSgrOfPc[cell.bgColour & 7] : kSgrOfPc[cell.fgColour & 15]);
+    }
     return text;
 }
 
@@ -320,7 +325,8 @@ Frame Uniform(std::uint8_t ch) {
 
 std::vector<TerminalTraits> AllTraits() {
     std::vector<TerminalTraits> all;
-    for (ColourMode m : {ColourMode::TrueColour, ColourMode::Colour256, ColourMode::Colour16, ColourMode::LinuxPalette}) {
+    for (ColourMode m :
+         {ColourMode::TrueColour, ColourMode::Colour256, ColourMode::Colour16, ColourMode::LinuxPalette}) {
         for (Charset c : {Charset::Utf8, Charset::Cp437}) {
             for (bool sync : {false, true}) all.push_back({m, c, sync});
         }
@@ -338,7 +344,8 @@ std::string Describe(const TerminalTraits& t) {
 std::vector<Terminal> ViewersFor(const TerminalTraits& traits) {
     const bool utf8 = traits.charset == Charset::Utf8;
     if (traits.colours == ColourMode::Colour16 || traits.colours == ColourMode::LinuxPalette) {
-        return {Terminal(utf8, Dialect::Xterm), Terminal(utf8, Dialect::LinuxConsole), Terminal(utf8, Dialect::AnsiSys)};
+        return {Terminal(utf8, Dialect::Xterm), Terminal(utf8, Dialect::LinuxConsole),
+                Terminal(utf8, Dialect::AnsiSys)};
     }
     return {Terminal(utf8)};
 }
