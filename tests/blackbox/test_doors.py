@@ -167,34 +167,38 @@ class Door(unittest.TestCase):
 
     # SSH: a throwaway sshd whose every login runs the door.
 
-    def start_sshd(self):
+    def start_sshd(self, forced_by):
+        """forced_by "config": the door is the forced command of a Match block for the
+        caller's account; "key": of the caller's key, in authorized_keys."""
         keys = {}
         for name in ("host", "caller"):
             keys[name] = os.path.join(self.folder, name)
             subprocess.check_call([TOOLS["ssh-keygen"], "-q", "-t", "ed25519", "-N", "", "-f", keys[name]])
-        shutil.copy(keys["caller"] + ".pub", os.path.join(self.folder, "authorized_keys"))
+        caller_key = read_bytes(keys["caller"] + ".pub").decode()
+        with open(os.path.join(self.folder, "authorized_keys"), "w") as f:
+            f.write(caller_key if forced_by == "config" else 'restrict,pty,command="%s" %s' % (self.door, caller_key))
         with open(os.path.join(self.folder, "known_hosts"), "w") as f:
             f.write("[127.0.0.1]:%d %s" % (self.port, read_bytes(keys["host"] + ".pub").decode()))
         conf = os.path.join(self.folder, "sshd_config")
-        with open(conf, "w") as f:
+        lines = [
+            "ListenAddress 127.0.0.1:%d" % self.port,
+            "HostKey " + keys["host"],
+            "PidFile " + os.path.join(self.folder, "sshd.pid"),
+            "AuthorizedKeysFile " + os.path.join(self.folder, "authorized_keys"),
             # Keys only; root may log in (the test runs as root in CI) with this config alone.
-            f.write("\n".join([
-                "ListenAddress 127.0.0.1:%d" % self.port,
-                "HostKey " + keys["host"],
-                "PidFile " + os.path.join(self.folder, "sshd.pid"),
-                "AuthorizedKeysFile " + os.path.join(self.folder, "authorized_keys"),
-                "AuthenticationMethods publickey",
-                "PasswordAuthentication no",
-                "KbdInteractiveAuthentication no",
-                "PermitRootLogin prohibit-password",
-                "UsePAM no",
-                "StrictModes no",  # the keys sit under the world-writable /tmp
-                "ForceCommand " + self.door,
-                "PermitTTY yes",
-                "DisableForwarding yes",
-                "PermitUserRC no",
-                "LogLevel ERROR",
-                ""]))
+            "AuthenticationMethods publickey",
+            "PasswordAuthentication no",
+            "KbdInteractiveAuthentication no",
+            "PermitRootLogin prohibit-password",
+            "UsePAM no",
+            "StrictModes no",  # the keys sit under the world-writable /tmp
+            "LogLevel ERROR",
+        ]
+        if forced_by == "config":
+            lines += ["Match User " + getpass.getuser(), "    ForceCommand " + self.door, "    PermitTTY yes",
+                      "    DisableForwarding yes", "    PermitUserRC no"]
+        with open(conf, "w") as f:
+            f.write("\n".join(lines) + "\n")
         if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
             os.makedirs("/run/sshd", 0o755)  # sshd's privilege separation needs it, empty
             self.addCleanup(os.rmdir, "/run/sshd")
@@ -208,8 +212,8 @@ class Door(unittest.TestCase):
                 "-o", "GlobalKnownHostsFile=/dev/null", getpass.getuser() + "@127.0.0.1",
                 "asked for, but never run"]
 
-    def test_ssh_with_a_forced_command(self):
-        key = self.start_sshd()
+    def ssh_caller(self, forced_by):
+        key = self.start_sshd(forced_by)
         with Session(argv=self.ssh_argv(key)) as s:
             self.fill_request_form(s)
             self.assertEqual(s.wait_exit(timeout=10), 0, self.log_of("sshd"))
@@ -221,6 +225,12 @@ class Door(unittest.TestCase):
             s.send("x")
             self.assertEqual(s.wait_exit(timeout=10), 0)
         self.expect_one_caller_with_the_request()
+
+    def test_ssh_with_the_door_forced_for_the_account(self):
+        self.ssh_caller("config")
+
+    def test_ssh_with_the_door_forced_for_the_key(self):
+        self.ssh_caller("key")
 
     # A raw TCP line: the door on the socket itself, a raw client, Enter sent as CR LF.
 
