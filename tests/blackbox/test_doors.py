@@ -2,8 +2,8 @@
 against telnetd running the door script (from inetd and from a socket listener), ssh against
 a throwaway sshd with a forced command, and a raw client on a raw TCP line. In each a whole
 form is typed as a person would, and the caller's answer file is checked byte for byte.
-And the 16 colours as the terminals callers come with read them: the Linux console, and
-the ANSI.SYS-class clients of bulletin boards."""
+And the picture on the terminals callers come with: the 16 colours as the Linux console and
+the ANSI.SYS-class clients of bulletin boards read them, and block art in TrueType fonts."""
 
 import getpass
 import os
@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Session, ZYPHGEN, read_bytes
+from harness import Session, ZYPHGEN, read_bytes, vga_hex
 from test_shell import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
@@ -281,6 +281,31 @@ class SixteenColourCallers(unittest.TestCase):
 
     def test_an_ansi_sys_class_bulletin_board_client(self):
         self.expect_menu_colours({"COLORTERM": "", "TERM": "ansi", "LANG": "C"}, "ansi.sys", cp437=True)
+
+
+class BlockArt(unittest.TestCase):
+    """A TrueType font's full block leaves a seam between rows: on a UTF-8 terminal of any
+    colour the menu's full blocks come as blanks in the block's colour, and to a CP437 caller,
+    whose font is a bitmap, as the block itself."""
+
+    def menu_blocks(self, env, **session):
+        blocks = [(i, attribute) for i, (ch, attribute) in enumerate(image_cells(MENU_IMAGE)) if ch == 0xDB]
+        self.assertGreater(len(blocks), 50)
+        with Session(env=env, **session) as s:
+            to_menu(s)
+            s.settle()
+            shown = [(s.text(i % 80 + 1, i // 80 + 1, 1), s.bg(i % 80 + 1, i // 80 + 1)) for i, _ in blocks]
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+        return blocks, shown
+
+    def test_truecolour_blocks_are_blanks_in_their_colour(self):
+        blocks, shown = self.menu_blocks({})
+        self.assertEqual(shown, [(" ", vga_hex(attribute & 15)) for _, attribute in blocks])
+
+    def test_a_cp437_caller_gets_the_block_itself(self):
+        blocks, shown = self.menu_blocks({"LANG": "C", "TERM": "ansi", "COLORTERM": ""}, cp437=True)
+        self.assertEqual([glyph for glyph, _ in shown], ["\u2588"] * len(blocks))
 
 
 if __name__ == "__main__":
