@@ -183,14 +183,50 @@ void CheckPlainText(const std::uint8_t* bytes, std::size_t count, bool cp437, co
     }
 }
 
+constexpr std::uint8_t kCr = 13, kLf = 10;
+
+bool EndsEnter(const std::uint8_t* bytes, std::size_t i) {
+    return i > 0 && bytes[i - 1] == kCr && (bytes[i] == kLf || bytes[i] == 0);
+}
+
+// An LF or NUL straight after a CR in one read is part of that Enter: the whole read gives
+// what its pieces give when it is cut right after each such CR and those bytes are left out.
+void CheckEnterTakesItsLineFeed(const std::uint8_t* bytes, std::size_t count, bool cp437,
+                                const std::vector<KeyEvent>& whole) {
+    KeyDecoder decoder;
+    decoder.SetCp437(cp437);
+    RecordingSink sink;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!EndsEnter(bytes, i)) continue;
+        decoder.Feed(bytes + from, i - from, fuzz::kStartUs, sink);
+        from = i + 1;
+    }
+    decoder.Feed(bytes + from, count - from, fuzz::kStartUs, sink);
+    decoder.Tick(fuzz::kStartUs + KeyDecoder::kEscTimeoutUs, sink);
+    Require(sink.events == whole);
+}
+
+// The input with every such LF or NUL made an 'x', so that nowhere but there does the way
+// the bytes are cut into reads matter.
+std::vector<std::uint8_t> WithoutEnterPairs(const std::uint8_t* bytes, std::size_t count) {
+    std::vector<std::uint8_t> out(bytes, bytes + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (EndsEnter(bytes, i)) out[i] = 'x';
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const bool cp437 = (data[0] & 1) != 0;
     const std::uint8_t seed = data[1];
-    const std::uint8_t* bytes = data + 2;
     const std::size_t count = size - 2;
+    CheckEnterTakesItsLineFeed(data + 2, count, cp437, DecodeWhole(data + 2, count, cp437, false));
+    const std::vector<std::uint8_t> input = WithoutEnterPairs(data + 2, count);
+    const std::uint8_t* bytes = input.data();
 
     const auto whole = DecodeWhole(bytes, count, cp437, false);
     CheckEvents(whole, bytes, count);

@@ -17,6 +17,7 @@ test_packages=(
   screen                                    # the black-box run inside GNU screen
   dpkg-dev groff-base                       # the .deb's dependencies; the man page check
   file                                      # CPack's dpkg-shlibdeps step finds the ELF files with it
+  inetutils-telnetd inetutils-inetd inetutils-telnet openssh-server openssh-client socat  # the door tests
 )
 
 case "${1:-test}" in

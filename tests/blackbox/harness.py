@@ -42,6 +42,43 @@ class AnsweringScreen(pyte.Screen):
         self.bells += 1
 
 
+class LinuxConsoleSgr:
+    """Reads SGR as the Linux console does: 90-97 is bold on plus 30-37, and a later 30-37
+    leaves the bold on; 100-107 are plain 40-47."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        mapped, i = [], 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a in (38, 48):  # an extended colour passes whole: its numbers are no SGRs
+                span = 3 if i + 1 < len(attrs) and attrs[i + 1] == 5 else 5
+                mapped += attrs[i:i + span]
+                i += span
+                continue
+            mapped += [1, a - 60] if 90 <= a <= 97 else [a - 60] if 100 <= a <= 107 else [a]
+            i += 1
+        super().select_graphic_rendition(*mapped, **kwargs)
+
+
+class AnsiSysSgr:
+    """Reads SGR as ANSI.SYS and the bulletin-board clients that follow it do: 0, 1, 4, 5, 7,
+    8, 30-37 and 40-47, each number on its own; any other is ignored."""
+
+    KNOWN = {0, 1, 4, 5, 7, 8} | set(range(30, 38)) | set(range(40, 48))
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        known = [a for a in attrs if a in self.KNOWN]
+        if known or not attrs:
+            super().select_graphic_rendition(*known, **kwargs)
+
+
+SGR_DIALECTS = {"linux": LinuxConsoleSgr, "ansi.sys": AnsiSysSgr}
+
+# pyte's names of the eight SGR colours, and the PC colour each stands for.
+SGR_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+PC_OF_SGR = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
 class Cp437Stream(pyte.Stream):
     """The far side of a bulletin-board door: every byte is a CP437 glyph or an ASCII
     control, as an ANSI-BBS client reads the stream."""
@@ -83,7 +120,7 @@ class Session:
     client does."""
 
     def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True, transport="pty",
-                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False):
+                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False, sgr=None):
         self.own_folder = cwd is None
         self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
         if transport == "pty":
@@ -95,7 +132,11 @@ class Session:
             self.master, self.slave = a.detach(), b.detach()
             self.modes_before = None
         self.transport = transport
-        self.screen = AnsweringScreen(columns, lines, self.master) if answer else pyte.Screen(columns, lines)
+        # sgr names a terminal whose reading of the 16-colour SGRs is modelled (SGR_DIALECTS).
+        screen_class = AnsweringScreen if answer else pyte.Screen
+        if sgr:
+            screen_class = type("Screen", (SGR_DIALECTS[sgr], screen_class), {})
+        self.screen = screen_class(columns, lines, self.master) if answer else screen_class(columns, lines)
         if not answer:
             self.screen.write_process_input = lambda data: None
         if cp437:
@@ -222,6 +263,15 @@ class Session:
 
     def bg(self, column, row):
         return self.screen.buffer[row - 1][column - 1].bg
+
+    def pc_colours(self, column, row):
+        """A cell of a 16-colour terminal as the PC numbers its colours: foreground 0-15 (bold
+        shows the bright one) and background 0-7. pyte keeps no blink."""
+        cell = self.screen.buffer[row - 1][column - 1]
+        def number(name):
+            return PC_OF_SGR[SGR_NAMES.index(name)] if name in SGR_NAMES else None
+        fg = number(cell.fg)
+        return (None if fg is None else fg + (8 if cell.bold else 0), number(cell.bg))
 
     def cursor(self):
         return (self.screen.cursor.x + 1, self.screen.cursor.y + 1)

@@ -66,10 +66,11 @@ class ColourModes(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
             writes = s.stream.palette_writes
             raw = bytes(s.raw)
-        # pyte names the 16 SGR colours and folds the bright ones (90-97) into their base
-        # names, so the bright ones are looked for in what was sent.
+        # pyte names the eight SGR colours; a bright one is bold with 30-37, as the console
+        # reads it (test_doors reads every cell the console's way), and never 90-97.
         self.assertEqual((digit, bracket, close), ("green", "green", "black"))
-        self.assertIn(b"\x1b[92;40m", raw)  # light green on black
+        self.assertRegex(raw, rb"\x1b\[(0;)?1;32[;m]")  # light green
+        self.assertNotRegex(raw, rb"\x1b\[([0-9]*;)*(9[0-7]|10[0-7])[;m]")
         # The PC's green sits on the console's entry 2: every level of a fade went there,
         # and it ended at the exact colour. The run ends with the palette reset.
         greens = [rgb for entry, rgb in (w for w in writes if w != "reset") if entry == 2]

@@ -26,12 +26,18 @@ struct Cell {
     bool blink = false;
 };
 
+// How a terminal reads the 16-colour SGRs. xterm (and tmux): 90-97 and 100-107 are the
+// bright colours, and bold brightens 30-37. The Linux console: 90-97 is bold plus 30-37,
+// 100-107 plain 40-47. ANSI.SYS and the bulletin-board clients that follow it: only 0, 1, 5
+// and 30-47; the rest is ignored.
+enum class Dialect { Xterm, LinuxConsole, AnsiSys };
+
 // Understands exactly what the writer may send: CUP, CUF, SGR, the private modes 7, 25 and
 // 2026, and printed glyphs. Anything else, and any glyph printed where a real terminal could
 // wrap or scroll, is an error.
 class Terminal {
 public:
-    explicit Terminal(bool utf8) : utf8_(utf8) {}
+    explicit Terminal(bool utf8, Dialect dialect = Dialect::Xterm) : utf8_(utf8), dialect_(dialect) {}
 
     void Feed(const std::string& bytes) {
         std::size_t i = 0;
@@ -57,8 +63,8 @@ public:
     bool cursorVisible = true, autowrap = true;
     int syncDepth = 0;
     std::string fg, bg;
-    bool blink = false;
-    int printed = 0, moves = 0, sgrs = 0;
+    bool blink = false, bold = false;
+    int printed = 0, moves = 0, sgrs = 0, paletteWrites = 0;
     std::vector<std::string> errors;
 
     const Cell& At(int r, int c) const { return cells[static_cast<std::size_t>(r * kColumns + c)]; }
@@ -68,6 +74,10 @@ private:
     void Error(const std::string& what) { errors.push_back(what); }
 
     std::size_t Sequence(const std::string& bytes, std::size_t i) {
+        if (bytes.compare(i, 3, "\x1b]P") == 0 && i + 10 <= bytes.size()) {
+            ++paletteWrites;  // the Linux console's ESC ] P n rrggbb
+            return i + 10;
+        }
         if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
             Error("ESC without [");
             return i + 1;
@@ -128,9 +138,13 @@ private:
             if (v == 0) {
                 fg.clear();
                 bg.clear();
-                blink = false;
-            } else if (v == 5 || v == 25) {
-                blink = v == 5;
+                blink = bold = false;
+            } else if (v == 1) {
+                bold = true;
+            } else if (v == 5) {
+                blink = true;
+            } else if (v == 25) {
+                if (dialect_ != Dialect::AnsiSys) blink = false;
             } else if ((v == 38 || v == 48) && k + 1 < n.size()) {
                 std::string& target = v == 38 ? fg : bg;
                 char text[16];
@@ -148,11 +162,16 @@ private:
             } else if (v >= 30 && v <= 37) {
                 fg = "c" + std::to_string(v - 30);
             } else if (v >= 90 && v <= 97) {
-                fg = "c" + std::to_string(v - 90 + 8);
+                if (dialect_ == Dialect::Xterm) fg = "c" + std::to_string(v - 90 + 8);
+                if (dialect_ == Dialect::LinuxConsole) {
+                    bold = true;
+                    fg = "c" + std::to_string(v - 90);
+                }
             } else if (v >= 40 && v <= 47) {
                 bg = "c" + std::to_string(v - 40);
             } else if (v >= 100 && v <= 107) {
-                bg = "c" + std::to_string(v - 100 + 8);
+                if (dialect_ == Dialect::Xterm) bg = "c" + std::to_string(v - 100 + 8);
+                if (dialect_ == Dialect::LinuxConsole) bg = "c" + std::to_string(v - 100);
             } else {
                 Error("SGR " + std::to_string(v));
             }
@@ -176,25 +195,54 @@ private:
         // With autowrap on, a glyph in the last column may wrap or scroll the screen.
         if (autowrap) Error("printed with autowrap on");
         if (atEdge_) Error("printed past the last column");
-        cells[static_cast<std::size_t>(row * kColumns + column)] = {ch, fg, bg, blink};
+        cells[static_cast<std::size_t>(row * kColumns + column)] = {ch, Shown(fg), bg, blink};
         ++printed;
         if (column == kColumns - 1) atEdge_ = true;
         else ++column;
     }
 
+    // Bold shows one of the eight colours as its bright twin.
+    std::string Shown(const std::string& colour) const {
+        if (!bold || colour.size() != 2 || colour[0] != 'c') return colour;
+        return "c" + std::to_string(colour[1] - '0' + 8);
+    }
+
     bool utf8_;
+    Dialect dialect_;
     bool atEdge_ = false;
 };
 
-std::string Told(Rgb c, ColourMode mode) {
+// The SGR colour the PC's colour n stands on: the PC counts blue, green, red as bits 0-2.
+constexpr int kSgrOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+std::string Told(const FrameCell& cell, bool background, ColourMode mode) {
+    const Rgb c = background ? cell.bg : cell.fg;
     char text[16];
-    if (mode == ColourMode::TrueColour) std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-    else if (mode == ColourMode::Colour256) std::snprintf(text, sizeof text, "i%d", Nearest256(c));
-    else std::snprintf(text, sizeof text, "c%d", Nearest16(c));
+    if (mode == ColourMode::TrueColour) {
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    } else if (mode == ColourMode::Colour256) {
+        std::snprintf(text, sizeof text, "i%d", Nearest256(c));
+    } else if (mode == ColourMode::Colour16) {
+        std::snprintf(text, sizeof text, "c%d", background ? Nearest8(c) : Nearest16(c));
+    } else {
+        std::snprintf(text, sizeof text, "c%d", background ? kSgrOfPc[cell.bgColour & 7] : kSgrOfPc[cell.fgColour & 15]);
+    }
     return text;
 }
 
+int Count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
 bool IsStandInByte(char32_t ch) { return ch >= 0x20 && ch != 0x7F && ch != 0xFF; }
+
+// Where a full block goes out as a blank in its colour: a UTF-8 terminal whose backgrounds
+// can be any colour.
+bool FillsBlocks(const TerminalTraits& t) {
+    return t.charset == Charset::Utf8 && (t.colours == ColourMode::TrueColour || t.colours == ColourMode::Colour256);
+}
 
 // Row by row, the glyphs and colours the terminal shows against those of the frame; a row
 // that differs is shown whole.
@@ -207,7 +255,11 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
                 const Cell& cell = t.At(r, c);
                 const FrameCell& want = f.cells[static_cast<std::size_t>(r * kColumns + c)];
                 char32_t glyph = 0;
-                if (traits.charset == Charset::Utf8) {
+                std::string fg = Told(want, false, traits.colours), bg = Told(want, true, traits.colours);
+                if (FillsBlocks(traits) && want.ch == 0xDB && !want.blink) {
+                    glyph = U' ';
+                    bg = fg;
+                } else if (traits.charset == Charset::Utf8) {
                     glyph = want.ch == 0 ? U' ' : pc::Cp437ToUnicode(want.ch);
                 } else if (want.ch == 0 || want.ch == 0xFF) {
                     glyph = U' ';
@@ -217,7 +269,6 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
                 } else {
                     glyph = want.ch;
                 }
-                const std::string fg = Told(want.fg, traits.colours), bg = Told(want.bg, traits.colours);
                 if (pass == 0) {
                     same = same && cell.ch == glyph && cell.fg == fg && cell.bg == bg && cell.blink == want.blink;
                     continue;
@@ -238,6 +289,7 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
     EXPECT_TRUE(t.autowrap);
     EXPECT_EQ(t.fg + t.bg, "");
     EXPECT_FALSE(t.blink);
+    EXPECT_FALSE(t.bold);
     EXPECT_EQ(t.syncDepth, 0);
     EXPECT_EQ(t.errors, std::vector<std::string>{});
 }
@@ -254,8 +306,10 @@ Frame Patterned() {
     for (int i = 0; i < kColumns * kRows; ++i) {
         FrameCell& cell = f.cells[static_cast<std::size_t>(i)];
         cell.ch = static_cast<std::uint8_t>(i * 7);
-        cell.fg = kEga[(i / 3) % 16];
-        cell.bg = kEga[(i / 11) % 8];
+        cell.fgColour = static_cast<std::uint8_t>((i / 3) % 16);
+        cell.bgColour = static_cast<std::uint8_t>((i / 11) % 8);
+        cell.fg = kEga[cell.fgColour];
+        cell.bg = kEga[cell.bgColour];
         cell.blink = i % 13 == 0;
     }
     f.cursorColumn = 17;
@@ -265,13 +319,14 @@ Frame Patterned() {
 
 Frame Uniform(std::uint8_t ch) {
     Frame f;
-    for (FrameCell& cell : f.cells) cell = {ch, kEga[7], kEga[1], false};
+    for (FrameCell& cell : f.cells) cell = {ch, kEga[7], kEga[1], false, 7, 1};
     return f;
 }
 
 std::vector<TerminalTraits> AllTraits() {
     std::vector<TerminalTraits> all;
-    for (ColourMode m : {ColourMode::TrueColour, ColourMode::Colour256, ColourMode::Colour16}) {
+    for (ColourMode m :
+         {ColourMode::TrueColour, ColourMode::Colour256, ColourMode::Colour16, ColourMode::LinuxPalette}) {
         for (Charset c : {Charset::Utf8, Charset::Cp437}) {
             for (bool sync : {false, true}) all.push_back({m, c, sync});
         }
@@ -280,22 +335,33 @@ std::vector<TerminalTraits> AllTraits() {
 }
 
 std::string Describe(const TerminalTraits& t) {
-    const char* modes[] = {"truecolour", "256", "16"};
+    const char* modes[] = {"truecolour", "256", "16", "linux palette"};
     return std::string(modes[static_cast<int>(t.colours)]) + (t.charset == Charset::Utf8 ? " utf8" : " cp437") +
            (t.synchronizedOutput ? " sync" : "");
+}
+
+// The terminals a mode's output must read right on: in the 16-colour modes, every dialect.
+std::vector<Terminal> ViewersFor(const TerminalTraits& traits) {
+    const bool utf8 = traits.charset == Charset::Utf8;
+    if (traits.colours == ColourMode::Colour16 || traits.colours == ColourMode::LinuxPalette) {
+        return {Terminal(utf8, Dialect::Xterm), Terminal(utf8, Dialect::LinuxConsole),
+                Terminal(utf8, Dialect::AnsiSys)};
+    }
+    return {Terminal(utf8)};
 }
 
 TEST(FrameWriter, FirstFramePaintsEveryCellInEveryMode) {
     for (const TerminalTraits& traits : AllTraits()) {
         SCOPED_TRACE(Describe(traits));
         FrameWriter writer(traits);
-        Terminal terminal(traits.charset == Charset::Utf8);
         const Frame frame = Patterned();
         std::string out;
         writer.Render(frame, out);
-        terminal.Feed(out);
-        ExpectShows(terminal, frame, traits);
-        EXPECT_EQ(terminal.printed, kColumns * kRows);
+        for (Terminal& terminal : ViewersFor(traits)) {
+            terminal.Feed(out);
+            ExpectShows(terminal, frame, traits);
+            EXPECT_EQ(terminal.printed, kColumns * kRows);
+        }
         const std::string opening = traits.synchronizedOutput ? "\x1b[?2026h\x1b[0m" : "\x1b[0m";
         EXPECT_EQ(out.substr(0, opening.size()), opening);
         if (traits.synchronizedOutput) {
@@ -319,19 +385,23 @@ TEST(FrameWriter, OneChangedCellIsAllThatIsSent) {
     for (const TerminalTraits& traits : AllTraits()) {
         SCOPED_TRACE(Describe(traits));
         FrameWriter writer(traits);
-        Terminal terminal(traits.charset == Charset::Utf8);
+        std::vector<Terminal> viewers = ViewersFor(traits);
         Frame frame = Patterned();
         std::string out;
         writer.Render(frame, out);
-        terminal.Feed(out);
-        terminal.ResetCounts();
+        for (Terminal& terminal : viewers) {
+            terminal.Feed(out);
+            terminal.ResetCounts();
+        }
 
         frame.cells[10 * kColumns + 40].ch = 'Q';
         out.clear();
         writer.Render(frame, out);
-        terminal.Feed(out);
-        ExpectShows(terminal, frame, traits);
-        EXPECT_EQ(terminal.printed, 1);
+        for (Terminal& terminal : viewers) {
+            terminal.Feed(out);
+            ExpectShows(terminal, frame, traits);
+            EXPECT_EQ(terminal.printed, 1);
+        }
         EXPECT_LE(out.size(), 80u);
     }
 }
@@ -497,18 +567,111 @@ TEST(FrameWriter, ColoursAreSentInTheTerminalsOwnTerms) {
     struct Case {
         ColourMode mode;
         const char* expected;
+        const char* next;  // blink off, and light grey on blue, for the next cell
     } cases[] = {
-        {ColourMode::TrueColour, "\x1b[5;38;2;255;85;85;48;2;0;0;170m#"},
-        {ColourMode::Colour256, "\x1b[5;38;5;203;48;5;19m#"},
-        {ColourMode::Colour16, "\x1b[5;91;44m#"},
+        {ColourMode::TrueColour, "\x1b[5;38;2;255;85;85;48;2;0;0;170m#", "\x1b[25;38;2;170;170;170m#"},
+        {ColourMode::Colour256, "\x1b[5;38;5;203;48;5;19m#", "\x1b[25;38;5;248m#"},
+        // Bold for the bright red; taking bold and blink back is a reset and the colours again.
+        {ColourMode::Colour16, "\x1b[5;1;31;44m#", "\x1b[0;37;44m#"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected + 1);
         FrameWriter writer({c.mode, Charset::Utf8, false});
         std::string out;
         writer.Render(frame, out);
-        EXPECT_NE(out.find(c.expected), std::string::npos);
-        EXPECT_NE(out.find("m#\x1b[25;"), std::string::npos);  // blink off with the next cell
+        EXPECT_NE(out.find(std::string(c.expected) + c.next), std::string::npos);
+    }
+}
+
+// The menu's "[ 1 ]": a light green bracket before a green digit, then dark grey; the prompt's
+// red bracket after light red; a blinking bright cell before a steady normal one.
+TEST(FrameWriter, SixteenColoursReadAlikeOnXtermTheLinuxConsoleAndAnsiSys) {
+    Frame frame = Uniform(' ');
+    const std::pair<char, int> row[] = {{'[', 10}, {' ', 10}, {'1', 2}, {' ', 2}, {']', 8},
+                                        {'<', 12}, {'<', 4},  {'!', 15}, {'.', 7}, {'=', 14}};
+    for (std::size_t i = 0; i < std::size(row); ++i) {
+        FrameCell& cell = frame.cells[13 * kColumns + 15 + i];
+        cell.ch = static_cast<std::uint8_t>(row[i].first);
+        cell.fgColour = static_cast<std::uint8_t>(row[i].second);
+        cell.fg = kEga[row[i].second];
+        cell.bgColour = 0;
+        cell.bg = kEga[0];
+        cell.blink = row[i].first == '!';
+    }
+    for (ColourMode mode : {ColourMode::Colour16, ColourMode::LinuxPalette}) {
+        for (Charset charset : {Charset::Utf8, Charset::Cp437}) {
+            const TerminalTraits traits{mode, charset, false};
+            SCOPED_TRACE(Describe(traits));
+            FrameWriter writer(traits);
+            std::string out;
+            writer.Render(frame, out);
+            for (Terminal& terminal : ViewersFor(traits)) {
+                terminal.Feed(out);
+                ExpectShows(terminal, frame, traits);
+                EXPECT_EQ(terminal.At(13, 17).fg, "c2");
+                EXPECT_EQ(terminal.At(13, 21).fg, "c1");
+            }
+        }
+    }
+}
+
+TEST(FrameWriter, FadedBackgroundsOfASixteenColourTerminalTakeTheNearestOfTheEight) {
+    Frame frame = Uniform('x');
+    // Red, black and light grey part-way through a fade; none may come out as a bright
+    // background the terminal does not have.
+    frame.cells[0].bg = {113, 0, 0};
+    frame.cells[1].bg = {40, 40, 40};
+    frame.cells[2].bg = {120, 120, 120};
+    FrameWriter writer({ColourMode::Colour16, Charset::Utf8, false});
+    std::string out;
+    writer.Render(frame, out);
+    Terminal terminal(true, Dialect::AnsiSys);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.At(0, 0).bg, "c1");
+    EXPECT_EQ(terminal.At(0, 1).bg, "c0");
+    EXPECT_EQ(terminal.At(0, 2).bg, "c7");
+    ExpectShows(terminal, frame, {ColourMode::Colour16, Charset::Utf8, false});
+}
+
+TEST(FrameWriter, FullBlocksAreBlanksInTheirColourWhereABackgroundCanBeAnyColour) {
+    Frame frame = Uniform(0xDB);
+    frame.cells[5] = {0xDB, kEga[12], kEga[1], false, 12, 1};
+    frame.cells[6] = {0xDB, kEga[14], kEga[1], true, 14, 1};  // blinking: the glyph blinks
+    const std::string block = "\xE2\x96\x88";
+    struct Case {
+        TerminalTraits traits;
+        int blocks;  // full-block glyphs sent
+    } cases[] = {
+        {{ColourMode::TrueColour, Charset::Utf8, false}, 1},
+        {{ColourMode::Colour256, Charset::Utf8, true}, 1},
+        {{ColourMode::Colour16, Charset::Utf8, false}, kColumns * kRows},
+        {{ColourMode::LinuxPalette, Charset::Utf8, false}, kColumns * kRows},
+        {{ColourMode::TrueColour, Charset::Cp437, false}, kColumns * kRows},
+        {{ColourMode::Colour16, Charset::Cp437, false}, kColumns * kRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.traits));
+        FrameWriter writer(c.traits);
+        std::string out;
+        writer.Render(frame, out);
+        const bool utf8 = c.traits.charset == Charset::Utf8;
+        EXPECT_EQ(utf8 ? Count(out, block) : static_cast<int>(std::count(out.begin(), out.end(), '\xDB')), c.blocks);
+        Terminal terminal(utf8);
+        terminal.Feed(out);
+        ExpectShows(terminal, frame, c.traits);
+        if (c.blocks == 1) {
+            EXPECT_EQ(terminal.At(0, 5).ch, U' ');
+            EXPECT_EQ(terminal.At(0, 5).bg, terminal.At(0, 5).fg);
+            EXPECT_NE(terminal.At(0, 5).bg, terminal.At(0, 4).bg);
+        }
+        // What lies behind a block is not seen, so changing it sends nothing there.
+        if (c.blocks == 1) {
+            Frame behind = frame;
+            behind.cells[5].bg = kEga[3];
+            out.clear();
+            writer.Render(behind, out);
+            EXPECT_EQ(out, "");
+        }
     }
 }
 
@@ -524,8 +687,10 @@ TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
             return {static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)),
                     static_cast<std::uint8_t>(below(256))};
         };
+        // Full blocks often, as block art has them.
+        auto glyph = [&]() { return static_cast<std::uint8_t>(below(6) == 0 ? 0xDB : below(256)); };
         FrameWriter writer(traits);
-        Terminal terminal(traits.charset == Charset::Utf8);
+        std::vector<Terminal> viewers = ViewersFor(traits);
         Frame frame = Patterned();
         std::string out;
         for (int step = 0; step < 100; ++step) {
@@ -534,10 +699,11 @@ TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
             for (int k = 0; k < changes; ++k) {
                 const int start = below(kColumns * kRows);
                 const int run = below(3) == 0 ? below(12) + 1 : 1;
-                const FrameCell cell{static_cast<std::uint8_t>(below(256)), colour(), colour(), below(8) == 0};
+                const FrameCell cell{glyph(), colour(), colour(), below(8) == 0,
+                                     static_cast<std::uint8_t>(below(16)), static_cast<std::uint8_t>(below(8))};
                 for (int i = start; i < start + run && i < kColumns * kRows; ++i) {
                     frame.cells[static_cast<std::size_t>(i)] = cell;
-                    if (below(2) == 0) frame.cells[static_cast<std::size_t>(i)].ch = static_cast<std::uint8_t>(below(256));
+                    if (below(2) == 0) frame.cells[static_cast<std::size_t>(i)].ch = glyph();
                 }
             }
             if (below(5) == 0) {
@@ -549,11 +715,13 @@ TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
             const bool same = frame == writer.shown() && step % 50 != 49;
             out.clear();
             writer.Render(frame, out);
-            terminal.Feed(out);
             if (same) {
                 EXPECT_EQ(out, "");
             }
-            ExpectShows(terminal, frame, traits);
+            for (Terminal& terminal : viewers) {
+                terminal.Feed(out);
+                ExpectShows(terminal, frame, traits);
+            }
             if (HasFailure()) return;
         }
     }
@@ -623,12 +791,6 @@ Frame PaletteFrame(int level) {
         f.palette[static_cast<std::size_t>(c)] = {scale(kEga[c].r), scale(kEga[c].g), scale(kEga[c].b)};
     }
     return f;
-}
-
-int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         // Typed characters and control bytes.
         {"aZ~ 0", {Ch('a'), Ch('Z'), Ch('~'), Ch(' '), Ch('0')}},
-        {"\r\n\t", {Ch(13), Ch(10), Ch(9)}},
+        {"\n\t\r", {Ch(10), Ch(9), Ch(13)}},
         {"\x7f\b", {Ch(8), Ch(8)}},
         {"\x01\x1a", {Ch(1), Ch(26)}},
         {std::string("\0", 1), {Ext(3)}},  // Ctrl+@ as the PC gives it, not the Break word 0000h
@@ -164,7 +164,7 @@ const std::vector<Case>& Cases() {
         {"\xC3(\xE2\x96" "a\x80\xBF" "b", {Ch('('), Ch('a'), Ch('b')}},
         {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFF" "c", {Ch('c')}},  // overlong, surrogate, past U+10FFFF
         {kEsc + "\xC3\xA9", {Ch(27), Ch(0x82)}},
-        {"\xC3" + Csi("A"), {Ext(72)}},
+        {"\xC3\x1b[A", {Ext(72)}},
         // A CP437 caller's bytes are its characters.
         {"\x82\xB0\xC3\xA9\xFF", {Ch(0x82), Ch(0xB0), Ch(0xC3), Ch(0xA9), Ch(0xFF)}, true},
         {Csi("A") + kEsc + "x\x9b", {Ext(72), Ext(45), Ch(0x9B)}, true},
@@ -186,6 +186,50 @@ TEST(KeyDecoder, EveryCaseDecodesTheSameInAnyPieces) {
                 break;
             }
         }
+    }
+}
+
+// Feeds each piece as one read.
+std::vector<Event> DecodeReads(const std::vector<std::string>& reads) {
+    KeyDecoder decoder;
+    RecordingSink sink;
+    for (const std::string& r : reads) {
+        decoder.Feed(reinterpret_cast<const std::uint8_t*>(r.data()), r.size(), kStart, sink);
+    }
+    decoder.Tick(kStart + KeyDecoder::kEscTimeoutUs, sink);
+    return sink.events;
+}
+
+TEST(KeyDecoder, LineFeedOrNulRightAfterACarriageReturnInOneReadIsPartOfEnter) {
+    using namespace std::string_literals;  // for the NULs inside the reads
+    struct ReadCase {
+        std::vector<std::string> reads;
+        std::vector<Event> expected;
+    } cases[] = {
+        {{"ab\r\ncd"}, {Ch('a'), Ch('b'), Ch(13), Ch('c'), Ch('d')}},
+        {{"x\r\0y"s}, {Ch('x'), Ch(13), Ch('y')}},
+        {{"\r\n\r\n"}, {Ch(13), Ch(13)}},
+        {{"\r\r\n"}, {Ch(13), Ch(13)}},
+        // Only the one byte after the CR belongs to it.
+        {{"\r\n\n"}, {Ch(13), Ch(10)}},
+        {{"\r\0\0"s}, {Ch(13), Ext(3)}},
+        {{"\r\n\0"s}, {Ch(13), Ext(3)}},
+        // A CR that ends a held sequence or a broken character is Enter all the same.
+        {{"\x1b\r\n"}, {Ch(27), Ch(13)}},
+        {{"\x1b[1\r\n"}, {Ch(13)}},
+        {{"\xC3\r\n"}, {Ch(13)}},
+        // LF and NUL on their own, or in a read of their own, are the keys they always were.
+        {{"\n", "\0"s}, {Ch(10), Ext(3)}},
+        {{"\r", "\n"}, {Ch(13), Ch(10)}},
+        {{"\r", "\0"s}, {Ch(13), Ext(3)}},
+        {{"a\nb\0"s}, {Ch('a'), Ch(10), Ch('b'), Ext(3)}},
+        {{"\n\r"}, {Ch(10), Ch(13)}},
+    };
+    for (const ReadCase& c : cases) {
+        std::string described;
+        for (const std::string& r : c.reads) described.append("[").append(Printable(r)).append("]");
+        SCOPED_TRACE("reads " + described);
+        EXPECT_EQ(DecodeReads(c.reads), c.expected);
     }
 }
 

@@ -35,6 +35,7 @@ constexpr std::uint8_t kControlStandIns[32] = {
 constexpr std::uint8_t kHouseStandIn = 0xFE;  // for 7Fh
 // 0FFh draws as a blank; sent raw it would be telnet's IAC and start a command.
 constexpr std::uint8_t kNoBreakSpaceStandIn = 0x20;
+constexpr std::uint8_t kFullBlock = 0xDB;
 
 int SquaredDistance(Rgb a, int r, int g, int b) {
     return (a.r - r) * (a.r - r) + (a.g - g) * (a.g - g) + (a.b - b) * (a.b - b);
@@ -50,33 +51,52 @@ int NearestCubeLevel(int v) {
 
 void Append(std::string& out, const char* text) { out.append(text); }
 
-char* PutNumber(char* p, int v) { return std::to_chars(p, p + 8, v).ptr; }
+// The longest an int is written in decimal: a sign and ten digits.
+constexpr std::size_t kMaxNumberLength = 11;
+
+// An escape sequence built in place. Each write is bounded by the buffer's real end, so a
+// sequence that would not fit comes out cut short rather than written past it; N is sized
+// for the longest sequence each caller can build.
+template <std::size_t N>
+class Sequence {
+public:
+    Sequence() { Put("\x1b["); }
+    void Put(char c) {
+        if (end_ != text_ + N) *end_++ = c;
+    }
+    void Put(const char* s) {
+        while (*s) Put(*s++);
+    }
+    void PutNumber(int v) { end_ = std::to_chars(end_, text_ + N, v).ptr; }
+    // Whether anything has been put after the introducer.
+    bool HasParameters() const { return end_ != text_ + 2; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - text_); }
+    const char* data() const { return text_; }
+
+private:
+    char text_[N];
+    char* end_ = text_;
+};
 
 void AppendCursorPosition(std::string& out, int row, int column) {
     // 1-based; the terminal's defaults of 1 leave out what they can.
-    char buffer[16];
-    char* p = buffer;
-    *p++ = '\x1b';
-    *p++ = '[';
-    if (row != 1 || column != 1) p = PutNumber(p, row);
+    Sequence<2 + kMaxNumberLength + 1 + kMaxNumberLength + 1> s;
+    if (row != 1 || column != 1) s.PutNumber(row);
     if (column != 1) {
-        *p++ = ';';
-        p = PutNumber(p, column);
+        s.Put(';');
+        s.PutNumber(column);
     }
-    *p++ = 'H';
-    out.append(buffer, static_cast<std::size_t>(p - buffer));
+    s.Put('H');
+    out.append(s.data(), s.size());
 }
 
 std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
 
 void AppendCursorForward(std::string& out, int columns) {
-    char buffer[8];
-    char* p = buffer;
-    *p++ = '\x1b';
-    *p++ = '[';
-    if (columns != 1) p = PutNumber(p, columns);
-    *p++ = 'C';
-    out.append(buffer, static_cast<std::size_t>(p - buffer));
+    Sequence<2 + kMaxNumberLength + 1> s;
+    if (columns != 1) s.PutNumber(columns);
+    s.Put('C');
+    out.append(s.data(), s.size());
 }
 
 std::size_t Utf8Length(std::uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
@@ -103,10 +123,12 @@ int Nearest256(Rgb c) {
     return 16 + 36 * ri + 6 * gi + bi;
 }
 
-int Nearest16(Rgb c) {
+namespace {
+
+int NearestOfVga(Rgb c, int count) {
     int best = 0;
     int bestDistance = SquaredDistance(c, kVga16[0].r, kVga16[0].g, kVga16[0].b);
-    for (int i = 1; i < 16; ++i) {
+    for (int i = 1; i < count; ++i) {
         const int d = SquaredDistance(c, kVga16[i].r, kVga16[i].g, kVga16[i].b);
         if (d < bestDistance) {
             bestDistance = d;
@@ -116,18 +138,27 @@ int Nearest16(Rgb c) {
     return best;
 }
 
+}  // namespace
+
+int Nearest16(Rgb c) { return NearestOfVga(c, 16); }
+int Nearest8(Rgb c) { return NearestOfVga(c, 8); }
+
 // The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
 // blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
 constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-std::uint32_t FrameWriter::ColourCode(Rgb c) const {
+std::uint32_t FrameWriter::ColourCode(Rgb c, bool background) const {
     switch (traits_.colours) {
     case ColourMode::LinuxPalette: return 0;  // by colour number, see LookOf
     case ColourMode::Colour256: return static_cast<std::uint32_t>(Nearest256(c));
-    case ColourMode::Colour16: return static_cast<std::uint32_t>(Nearest16(c));
+    case ColourMode::Colour16: return static_cast<std::uint32_t>(background ? Nearest8(c) : Nearest16(c));
     case ColourMode::TrueColour: break;
     }
     return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+}
+
+bool FrameWriter::SixteenColours() const {
+    return traits_.colours == ColourMode::Colour16 || traits_.colours == ColourMode::LinuxPalette;
 }
 
 FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
@@ -136,13 +167,21 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
         look.fg = kSgrOfPcColour[cell.fgColour & 15];
         look.bg = kSgrOfPcColour[cell.bgColour & 7];
     } else {
-        look.fg = ColourCode(cell.fg);
-        look.bg = ColourCode(cell.bg);
+        look.fg = ColourCode(cell.fg, false);
+        look.bg = ColourCode(cell.bg, true);
     }
     look.blink = cell.blink;
     if (traits_.charset == Charset::Utf8) {
         const char32_t cp = Cp437ToUnicode(cell.ch);
         look.glyph = static_cast<std::uint16_t>(cp == 0 ? U' ' : cp);
+        // A TrueType font's full block stops short of the cell's edges, leaving a dark seam
+        // between rows of block art; a blank in the block's colour fills the cell. Only where
+        // any colour can be a background: the 16-colour modes have eight of them. A blinking
+        // block keeps its glyph, as only the glyph blinks.
+        if (cell.ch == kFullBlock && !cell.blink && !SixteenColours()) {
+            look.bg = look.fg;
+            look.glyph = U' ';
+        }
     } else if (cell.ch < 0x20) {
         look.glyph = kControlStandIns[cell.ch];
     } else if (cell.ch == 0x7F) {
@@ -156,43 +195,59 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
 }
 
 std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* out) const {
-    // One SGR with only what differs from the cell written before.
-    char sgr[64];
-    char* p = sgr;
-    *p++ = '\x1b';
-    *p++ = '[';
-    auto separate = [&p, &sgr] {
-        if (p != sgr + 2) *p++ = ';';
+    // One SGR with only what differs from the cell written before. At its longest: a reset,
+    // blink, and two colours of 38;2;r;g;b.
+    Sequence<64> sgr;
+    auto separate = [&sgr] {
+        if (sgr.HasParameters()) sgr.Put(';');
     };
-    auto colour = [this, &p, &separate](std::uint32_t code, int extended, int base, int brightBase) {
-        separate();
-        if (traits_.colours == ColourMode::Colour16 || traits_.colours == ColourMode::LinuxPalette) {
-            const int i = static_cast<int>(code);
-            p = PutNumber(p, i < 8 ? base + i : brightBase + i - 8);
-        } else if (traits_.colours == ColourMode::Colour256) {
-            p = PutNumber(p, extended);
-            for (const char* s = ";5;"; *s; ++s) *p++ = *s;
-            p = PutNumber(p, static_cast<int>(code));
+    auto extended = [this, &sgr](int selector, std::uint32_t code) {
+        sgr.PutNumber(selector);
+        if (traits_.colours == ColourMode::Colour256) {
+            sgr.Put(";5;");
+            sgr.PutNumber(static_cast<int>(code));
         } else {
-            p = PutNumber(p, extended);
-            for (const char* s = ";2;"; *s; ++s) *p++ = *s;
-            p = PutNumber(p, static_cast<int>(code >> 16));
-            *p++ = ';';
-            p = PutNumber(p, static_cast<int>((code >> 8) & 0xFF));
-            *p++ = ';';
-            p = PutNumber(p, static_cast<int>(code & 0xFF));
+            sgr.Put(";2;");
+            sgr.PutNumber(static_cast<int>(code >> 16));
+            sgr.Put(';');
+            sgr.PutNumber(static_cast<int>((code >> 8) & 0xFF));
+            sgr.Put(';');
+            sgr.PutNumber(static_cast<int>(code & 0xFF));
         }
     };
+    // 16 colours go out as ANSI art has them, which the Linux console, ANSI.SYS-class
+    // clients, xterm and tmux all read alike: bold with 30-37 for a bright foreground, never
+    // 90-97 or 100-107 (ANSI.SYS knows neither, and the Linux console takes 90-97 as bold on,
+    // which a later 30-37 leaves on). Bold and blink are taken back by a reset and the
+    // colours again, as ANSI.SYS has no 22 or 25.
+    const bool sixteen = SixteenColours();
+    auto bright = [](const Pen& p) { return p.fg != Pen::kUnset && p.fg >= 8; };
+    if (sixteen && ((bright(pen) && look.fg < 8) || (pen.blink && !look.blink))) {
+        sgr.Put('0');
+        pen = Pen{};
+    }
     if (look.blink != pen.blink) {
         separate();
-        p = PutNumber(p, look.blink ? 5 : 25);
+        sgr.PutNumber(look.blink ? 5 : 25);
     }
-    if (look.fg != pen.fg) colour(look.fg, 38, 30, 90);
-    if (look.bg != pen.bg) colour(look.bg, 48, 40, 100);
+    if (look.fg != pen.fg) {
+        separate();
+        if (!sixteen) {
+            extended(38, look.fg);
+        } else {
+            if (look.fg >= 8 && !bright(pen)) sgr.Put("1;");
+            sgr.PutNumber(30 + static_cast<int>(look.fg & 7));
+        }
+    }
+    if (look.bg != pen.bg) {
+        separate();
+        if (sixteen) sgr.PutNumber(40 + static_cast<int>(look.bg & 7));
+        else extended(48, look.bg);
+    }
     std::size_t sgrLength = 0;
-    if (p != sgr + 2) {
-        *p++ = 'm';
-        sgrLength = static_cast<std::size_t>(p - sgr);
+    if (sgr.HasParameters()) {
+        sgr.Put('m');
+        sgrLength = sgr.size();
     }
     pen.fg = look.fg;
     pen.bg = look.bg;
@@ -200,7 +255,7 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
 
     const bool utf8 = traits_.charset == Charset::Utf8;
     if (out != nullptr) {
-        out->append(sgr, sgrLength);
+        out->append(sgr.data(), sgrLength);
         if (utf8) AppendUtf8(*out, look.glyph);
         else *out += static_cast<char>(look.glyph);
     }

@@ -15,9 +15,10 @@ namespace pc::terminal {
 
 // The nearest colour of the xterm 256-colour cube and grey ramp (16-255), and of the 16
 // ANSI colours (0-15, in SGR order: black, red, green, yellow, blue, magenta, cyan, white,
-// then the bright ones).
+// then the bright ones), and of the eight a 16-colour terminal has for backgrounds (0-7).
 int Nearest256(Rgb c);
 int Nearest16(Rgb c);
+int Nearest8(Rgb c);
 
 class FrameWriter {
 public:
@@ -47,7 +48,8 @@ private:
         bool blink = false;
         friend bool operator==(const CellLook&, const CellLook&) = default;
     };
-    // The attributes the terminal is writing with; kUnset after SGR 0 (its own colours).
+    // The attributes the terminal is writing with; kUnset after SGR 0 (its own colours). In
+    // the 16-colour modes a foreground of 8-15 is the terminal's bold.
     struct Pen {
         static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
         std::uint32_t fg = kUnset, bg = kUnset;
@@ -55,7 +57,8 @@ private:
     };
 
     CellLook LookOf(const FrameCell& cell) const;
-    std::uint32_t ColourCode(Rgb c) const;
+    std::uint32_t ColourCode(Rgb c, bool background) const;
+    bool SixteenColours() const;
     // Appends (when `out` is given) the bytes that write one cell with `pen`, and returns how
     // many they are; the same code prices a move against rewriting the cells it would skip.
     std::size_t WriteCell(Pen& pen, const CellLook& look, std::string* out) const;

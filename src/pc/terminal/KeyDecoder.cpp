@@ -11,6 +11,8 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDel = 0x7F;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
 // The PC's keyboard gives Ctrl+2 (Ctrl+@) as character 0 with scan code 3; a bare 0000h word
 // would be what the BIOS stores for Ctrl+Break.
 constexpr std::uint16_t kCtrlAt = 0x0300;
@@ -106,7 +108,12 @@ const KeySequence* Find(KeyForm form, std::uint8_t final, int number) {
 void KeyDecoder::Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_t nowUs, KeySink& sink) {
     // An Esc whose time ran out before these bytes came is a lone Esc, even if nobody ticked.
     Tick(nowUs, sink);
-    for (std::size_t i = 0; i < count; ++i) Take(bytes[i], nowUs, sink);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Telnet clients and raw TCP doors send Enter as CR LF or CR NUL, in one write that
+        // comes in as one read. The LF or NUL is part of that Enter; on its own it is a key.
+        if (i > 0 && bytes[i - 1] == kCarriageReturn && (bytes[i] == kLineFeed || bytes[i] == 0)) continue;
+        Take(bytes[i], nowUs, sink);
+    }
 }
 
 void KeyDecoder::Tick(std::uint64_t nowUs, KeySink& sink) {

@@ -29,6 +29,8 @@ public:
     // as a modified F3.
     void ExpectCursorReport(bool expect) { expectReport_ = expect; }
 
+    // `bytes` are what one read() gave: an LF or NUL straight after a CR within them is
+    // taken as the rest of that Enter.
     void Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_t nowUs, KeySink& sink);
     // Time has passed without input: ends a pending lone Esc once it is due.
     void Tick(std::uint64_t nowUs, KeySink& sink);
