@@ -12,6 +12,7 @@
 // module playing. Threads other than the program's (the pseudo-terminal's far end, the
 // audio output) are not counted. For a count that is not zero it prints where the first
 // few blocks were asked for.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -95,19 +97,26 @@ void PrintCallers(void* const* frames, int depth) {
     if (!names) return;
     int shown = 0;
     for (int i = 2; i < depth && shown < 6; ++i) {
-        // "object(symbol+offset) [address]"
-        std::string line = names[i];
+        // "object(symbol+offset) [address]"; read through views, which GCC 12's restrict
+        // check does not misjudge as it does std::string's small-buffer copies.
+        const std::string_view line = names[i];
         const std::size_t open = line.find('('), plus = line.find('+', open);
-        const std::string object = line.substr(0, open);
-        std::string symbol = open != std::string::npos && plus != std::string::npos ? line.substr(open + 1, plus - open - 1) : "";
-        if (symbol.empty()) symbol = "?";
+        const std::string_view object = line.substr(0, open);
+        const std::string_view mangled =
+            open != std::string_view::npos && plus != std::string_view::npos ? line.substr(open + 1, plus - open - 1)
+                                                                             : std::string_view();
+        char symbol[256] = {};
+        mangled.copy(symbol, std::min(mangled.size(), sizeof symbol - 1));
         int status = 1;
-        char* readable = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
-        if (status == 0) symbol = readable;
-        std::free(readable);
-        if (const std::size_t paren = symbol.find('('); paren != std::string::npos) symbol.resize(paren);
+        char* readable = mangled.empty() ? nullptr : abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+        std::string_view shownName = mangled.empty() ? std::string_view("?") : std::string_view(symbol);
+        if (status == 0 && readable) shownName = readable;
+        if (const std::size_t paren = shownName.find('('); paren != std::string_view::npos) shownName = shownName.substr(0, paren);
         const std::size_t slash = object.rfind('/');
-        std::printf("%s %s [%s]", shown == 0 ? "" : " <-", symbol.c_str(), object.substr(slash + 1).c_str());
+        const std::string_view file = slash == std::string_view::npos ? object : object.substr(slash + 1);
+        std::printf("%s %.*s [%.*s]", shown == 0 ? "" : " <-", static_cast<int>(shownName.size()), shownName.data(),
+                    static_cast<int>(file.size()), file.data());
+        std::free(readable);
         ++shown;
     }
     std::printf("\n");

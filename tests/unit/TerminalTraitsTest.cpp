@@ -10,6 +10,12 @@ namespace {
 
 using namespace pc::terminal;
 
+std::string RestoreBytes(const TerminalTraits& traits) {
+    std::string bytes;
+    AppendRestoreBytes(traits, bytes);
+    return bytes;
+}
+
 constexpr ProbeResult kPending{false, 0};
 constexpr ProbeResult kNoAnswer{true, 0};
 constexpr ProbeResult kUtf8Answer{true, 2};

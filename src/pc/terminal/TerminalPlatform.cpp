@@ -42,7 +42,9 @@ TerminalPlatform::TerminalPlatform(int inFd, int outFd)
       output_(outFd),
       environment_(TerminalEnvironment::FromProcess()),
       traits_(TraitsOf(environment_, {})),
-      writer_(traits_) {}
+      writer_(traits_) {
+    restore_.reserve(64);
+}
 
 TerminalPlatform::~TerminalPlatform() = default;
 
@@ -60,7 +62,9 @@ void TerminalPlatform::Start(bool keyboardPresent) {
         TerminalSession::EndAs(SIGHUP);
     }
     session_.Take();
-    session_.SetRestoreBytes(RestoreBytes(traits_));
+    restore_.clear();
+    AppendRestoreBytes(traits_, restore_);
+    session_.SetRestoreBytes(restore_);
     QueryWindowSize();
     started_ = true;
 
@@ -78,7 +82,9 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
     const bool looksChange = traits.colours != traits_.colours || traits.charset != traits_.charset ||
                              traits.synchronizedOutput != traits_.synchronizedOutput;
     traits_ = traits;
-    session_.SetRestoreBytes(RestoreBytes(traits_));
+    restore_.clear();
+    AppendRestoreBytes(traits_, restore_);
+    session_.SetRestoreBytes(restore_);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     if (looksChange) {
         writer_.SetTraits(traits_);
@@ -279,7 +285,7 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     // A terminal that has stopped reading still has the stale frame queued: the restore
     // must not wait behind it.
     if (stuck) output_.Discard();
-    output_.Queue() += RestoreBytes(traits_);
+    output_.Queue() += restore_;
     output_.Drain(drainUs);
     session_.Release();
 }

@@ -69,6 +69,7 @@ private:
     TerminalOutput output_;
     TerminalEnvironment environment_;
     TerminalTraits traits_;
+    std::string restore_;  // the restore for traits_, room reserved once
     KeyDecoder decoder_;
     FrameWriter writer_;
     std::optional<FrameSource> source_;  // once attached

@@ -72,19 +72,18 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, ProbeResult probe) {
     return t;
 }
 
-std::string TakeOverBytes(const TerminalTraits& traits) {
+std::string_view TakeOverBytes(const TerminalTraits& traits) {
     // The PC's underline, blinking as the VGA's cursor does.
     return traits.cursorStyle ? "\x1b[3 q" : "";
 }
 
-std::string RestoreBytes(const TerminalTraits& traits) {
-    std::string bytes = traits.charset == Charset::Cp437 ? "" : kCancel;
+void AppendRestoreBytes(const TerminalTraits& traits, std::string& bytes) {
+    if (traits.charset != Charset::Cp437) bytes += kCancel;
     bytes += "\x1b[0m";
     if (traits.synchronizedOutput) bytes += "\x1b[?2026l";
     bytes += "\x1b[?7h\x1b[?25h";
     if (traits.cursorStyle) bytes += "\x1b[0 q";
     if (traits.colours == ColourMode::LinuxPalette) bytes += "\x1b]R";
-    return bytes;
 }
 
 }  // namespace pc::terminal

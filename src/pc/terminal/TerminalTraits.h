@@ -43,10 +43,11 @@ struct ProbeResult {
 TerminalTraits TraitsOf(const TerminalEnvironment& env, ProbeResult probe);
 
 // Sent when the terminal is taken (and taken again after a stop).
-std::string TakeOverBytes(const TerminalTraits& traits);
+std::string_view TakeOverBytes(const TerminalTraits& traits);
 // Sent on every way out: attributes reset, autowrap on, cursor shown in the terminal's own
 // shape, synchronized output ended, palette back. It begins by cancelling any sequence a
 // dropped frame may have left half-sent, so the shell's next output is not swallowed.
-std::string RestoreBytes(const TerminalTraits& traits);
+// Appended to `out`, so a way out that has room reserved allocates nothing.
+void AppendRestoreBytes(const TerminalTraits& traits, std::string& out);
 
 }  // namespace pc::terminal
