@@ -59,7 +59,9 @@ TEST(VgaPicture, FontIsTheVgaGlyphSet) {
     for (int line = 0; line < 16; ++line) {
         EXPECT_EQ(pc::vga::kVgaFont[0xDB][line], 0xFF);
         EXPECT_EQ(pc::vga::kVgaFont[0xDC][line] ^ pc::vga::kVgaFont[0xDF][line], 0xFF) << line;
-        if (line >= 8) EXPECT_EQ(pc::vga::kVgaFont[0xDC][line], 0xFF) << line;
+        if (line >= 8) {
+            EXPECT_EQ(pc::vga::kVgaFont[0xDC][line], 0xFF) << line;
+        }
         EXPECT_EQ(pc::vga::kVgaFont[0x00][line], 0);
         EXPECT_EQ(pc::vga::kVgaFont[0x20][line], 0);
         EXPECT_EQ(pc::vga::kVgaFont[0xFF][line], 0);
