@@ -18,8 +18,8 @@ const zyphgenPage = (() => {
 
   // What tests and benchmarks read: how the run ended, the sound, the first picture.
   const page = {
-    exitCode: null, audio: null, audioContexts: 0, frames: 0, firstPictureAt: null,
-    start, files: new Map(),
+    exitCode: null, audio: null, audioContexts: 0, loudestSample: 0, frames: 0,
+    firstPictureAt: null, demoModuleReady: false, start, files: new Map(),
   };
 
   // A turn of the event loop that no timer clamps: the waits' short tails run on it.
@@ -37,6 +37,7 @@ const zyphgenPage = (() => {
     .then(r => (r.ok ? r.arrayBuffer() : null))
     .then(b => {
       demoModule = b ? new Uint8Array(b) : null;
+      page.demoModuleReady = demoModule !== null;
       if (!droppedModule && run && run.folderMade && !run.ended) putModule(run.module, demoModule);
     })
     .catch(() => {});
@@ -132,8 +133,12 @@ const zyphgenPage = (() => {
       const frames = out.length;
       m._zyph_pull_audio(frames);
       const at = m._zyph_audio_channels() >> 2;
-      out.getChannelData(0).set(m.HEAPF32.subarray(at, at + frames));
+      const left = m.HEAPF32.subarray(at, at + frames);
+      out.getChannelData(0).set(left);
       out.getChannelData(1).set(m.HEAPF32.subarray(at + frames, at + 2 * frames));
+      if (page.loudestSample < 0.01) {
+        for (let i = 0; i < frames; i++) page.loudestSample = Math.max(page.loudestSample, Math.abs(left[i]));
+      }
     };
     node.connect(ctx.destination);
     ctx.resume();
