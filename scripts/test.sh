@@ -9,3 +9,8 @@ cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
+# The web page: built with emscripten and run in headless Chromium against this build's
+# program. Once, with the debug preset; the sanitizers do not reach into the page.
+if [ "$preset" = debug ]; then
+  ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
+fi

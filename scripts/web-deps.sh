@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the page needs to build and to be tested, when any is missing: Debian's
 # emscripten (with node-acorn, which its optimiser loads), console-data for the VGA font,
-# Chromium for the page's tests, and a deb-src entry so libxmp's source can be fetched.
+# Chromium and python3-websocket to drive it in the page's tests, and a deb-src entry so
+# libxmp's source can be fetched.
 set -euo pipefail
 
-packages=(emscripten node-acorn console-data chromium dpkg-dev python3 gzip)
+packages=(emscripten node-acorn console-data chromium dpkg-dev python3 python3-websocket gzip)
 
 missing=()
 for p in "${packages[@]}"; do
