@@ -19,10 +19,13 @@ namespace {
 // keep their length, and a wait already due costs no more than one turn of the event loop.
 EM_ASYNC_JS(void, PageSleep, (double ms), {
     await new Promise(function(resolve) {
-        var end = performance.now() + ms;
+        var start = performance.now();
+        var end = start + ms;
         function step() {
-            if (performance.now() >= end) resolve();
-            else Module.zyphYield(step);
+            if (performance.now() < end) return Module.zyphYield(step);
+            // For the benchmarks, which time the program's waits against what they asked.
+            if (Module.zyphSleepEnded) Module.zyphSleepEnded(start, ms);
+            resolve();
         }
         if (ms > 6) setTimeout(step, ms - 3);
         else Module.zyphYield(step);

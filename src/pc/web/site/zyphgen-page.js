@@ -20,6 +20,7 @@ const zyphgenPage = (() => {
   const page = {
     exitCode: null, audio: null, audioContexts: 0, loudestSample: 0, frames: 0,
     firstPictureAt: null, demoModuleReady: false, start, files: new Map(),
+    onSleepEnded: null, module: () => (run ? run.module : null),
   };
 
   // A turn of the event loop that no timer clamps: the waits' short tails run on it.
@@ -186,6 +187,7 @@ const zyphgenPage = (() => {
       zyphStartAudio: rate => startAudio(inst, rate),
       zyphStopAudio: () => stopAudio(inst),
       zyphProgramEnded: code => ended(inst, code),
+      zyphSleepEnded: (start, ms) => { if (page.onSleepEnded) page.onSleepEnded(start, ms); },
     };
     inst.module = m;
     createZyphgen(m);
