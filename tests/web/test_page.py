@@ -188,6 +188,16 @@ class Ends(unittest.TestCase):
         page.wait_for("zyphgenPage.exitCode === null", what="a new run")
         wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
 
+    def test_a_failed_file_ends_with_the_runtime_errors_code_and_no_link(self):
+        page = fresh_page()
+        to_menu(page)
+        # A folder where the answer file would go: DOS's access denied, code 5.
+        page.js("zyphgenPage.module().FS.mkdir('/zyphgen/Zyph_mem.APP') && true")
+        page.type("1")
+        page.wait_for("zyphgenPage.exitCode !== null", what="the end of the run")
+        self.assertEqual(page.js("zyphgenPage.exitCode"), 5)
+        self.assertEqual(page.js("document.querySelectorAll('#files a').length"), 0)
+
     def test_menu_waits_without_frames_or_timers(self):
         page = fresh_page()
         to_menu(page)
@@ -195,6 +205,13 @@ class Ends(unittest.TestCase):
         frames = page.js("zyphgenPage.frames")
         time.sleep(1.0)
         self.assertEqual(page.js("zyphgenPage.frames"), frames)
+
+
+def drop_file(page, name, data):
+    page.js("""(() => { const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(%s)], %s));
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true })); })()"""
+            % (json.dumps(list(data)), json.dumps(name)))
 
 
 class Sound(unittest.TestCase):
@@ -214,6 +231,24 @@ class Sound(unittest.TestCase):
         self.assertEqual(page.js("zyphgenPage.audioContexts"), 1)
         # The music plays: the processor keeps pulling frames that are not silence.
         page.wait_for("zyphgenPage.loudestSample > 0.01", what="music in the output")
+
+    def test_a_dropped_file_is_the_module_y_plays(self):
+        page = fresh_page()
+        page.wait_for("zyphgenPage.demoModuleReady", what="the demo module")
+        wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
+        drop_file(page, "notes.mod", b"not a module at all" * 100)
+        page.wait_for("document.getElementById('status').textContent.includes('notes.mod')")
+        page.type("y")
+        wait_for_screen(page, "1-intro.xb")
+        self.assertEqual(page.js("zyphgenPage.audioContexts"), 0)  # "Not a mod": no music
+
+    def test_the_speaker_without_music_is_a_short_beep(self):
+        page = fresh_page()
+        to_menu(page)
+        page.type("3")
+        page.press("backspace")  # nothing to take back: the editor's tone
+        page.wait_for("zyphgenPage.audioContexts === 1", what="a beep")
+        self.assertIsNone(page.js("zyphgenPage.audio"))
 
 
 if __name__ == "__main__":
