@@ -34,9 +34,12 @@ EMSCRIPTEN_KEEPALIVE void zyph_paste(const char* text) {
     if (page) page->Paste(text);
 }
 
-// Draws the picture; the pixels are then at zyph_picture().
+// Draws the picture; the pixels are then at zyph_picture(), and the rows that changed
+// since the frame before are [zyph_changed_top(), zyph_changed_bottom()).
 EMSCRIPTEN_KEEPALIVE double zyph_draw_frame(double seconds) { return page ? page->DrawFrame(seconds) : -1; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* zyph_picture() { return page ? page->Picture() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int zyph_changed_top() { return page ? page->ChangedTop() : 0; }
+EMSCRIPTEN_KEEPALIVE int zyph_changed_bottom() { return page ? page->ChangedBottom() : 0; }
 
 // Renders `frames` of sound; left then right floats are then at zyph_audio_channels().
 EMSCRIPTEN_KEEPALIVE void zyph_pull_audio(int frames) {

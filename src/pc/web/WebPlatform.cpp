@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/vga/TextModePicture.h"
 
@@ -50,7 +51,7 @@ constexpr double kBeepSeconds = 0.12;
 
 }  // namespace
 
-WebPlatform::WebPlatform() : picture_(vga::kPictureBytes) {}
+WebPlatform::WebPlatform() : picture_(vga::kPictureBytes), shown_(vga::kPictureBytes) {}
 
 bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers modifiers) {
     const KeyResult r = TranslateKey(key, code, modifiers);
@@ -91,12 +92,28 @@ double WebPlatform::DrawFrame(double seconds) {
     drawnText_ = machine_->text.Generation();
     drawnDac_ = machine_->dac.Generation();
     drawnVideo_ = machine_->video.Generation();
+    FindChangedRows();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
     // The cursor's phase turns every half of its period; the characters' every half of
     // theirs, which is a multiple of it.
     const double halfPeriod = vga::kCursorBlinkFrames / 2 / vga::kRefreshHz;
     const double next = (std::floor(seconds / halfPeriod) + 1) * halfPeriod;
     return (next - seconds) * 1000.0 + 1.0;
+}
+
+void WebPlatform::FindChangedRows() {
+    // By text rows: a change never spans less than a cell's 16 lines.
+    constexpr std::size_t kBandBytes = std::size_t{vga::kWidth} * 4 * vga::kCellHeight;
+    changedTop_ = vga::kHeight;
+    changedBottom_ = 0;
+    for (int row = 0; row < TextBuffer::kRows; ++row) {
+        const std::size_t at = std::size_t(row) * kBandBytes;
+        if (std::memcmp(&picture_[at], &shown_[at], kBandBytes) == 0) continue;
+        std::memcpy(&shown_[at], &picture_[at], kBandBytes);
+        if (changedTop_ == vga::kHeight) changedTop_ = row * vga::kCellHeight;
+        changedBottom_ = (row + 1) * vga::kCellHeight;
+    }
+    if (changedBottom_ == 0) changedTop_ = 0;
 }
 
 void WebPlatform::AskForFrame() {

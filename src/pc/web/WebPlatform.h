@@ -32,6 +32,10 @@ public:
     // the blinking cursor or text next changes, or -1 when nothing on screen blinks.
     double DrawFrame(double seconds);
     const std::uint8_t* Picture() const { return picture_.data(); }
+    // The pixel rows [top, bottom) in which this frame differs from the one before: all the
+    // page need copy to its canvas (a blinking cursor is 16 rows, not 400).
+    int ChangedTop() const { return changedTop_; }
+    int ChangedBottom() const { return changedBottom_; }
 
     // Platform
     std::uint64_t Now() override;
@@ -43,6 +47,7 @@ public:
     [[noreturn]] void Exit(int code) override;
 
 private:
+    void FindChangedRows();
     // A frame is asked of the page only when the picture can have changed.
     void AskForFrame();
     // Keys typed past what the BIOS buffer holds wait here, in order, for room.
@@ -54,6 +59,8 @@ private:
     SpeakerSound* speakerSound_ = nullptr;
     std::deque<std::uint16_t> typedAhead_;
     std::vector<std::uint8_t> picture_;
+    std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it
+    int changedTop_ = 0, changedBottom_ = 0;
     std::uint64_t drawnText_ = ~0ull, drawnDac_ = ~0ull, drawnVideo_ = ~0ull;
 };
 

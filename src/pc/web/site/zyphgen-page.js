@@ -62,8 +62,12 @@ const zyphgenPage = (() => {
     const m = inst.module;
     const blinkIn = m._zyph_draw_frame(performance.now() / 1000);
     const at = m._zyph_picture();
-    image.data.set(m.HEAPU8.subarray(at, at + WIDTH * HEIGHT * 4));
-    context.putImageData(image, 0, 0);
+    const top = m._zyph_changed_top(), bottom = m._zyph_changed_bottom();
+    if (bottom > top) {
+      const from = top * WIDTH * 4, to = bottom * WIDTH * 4;
+      image.data.set(m.HEAPU8.subarray(at + from, at + to), from);
+      context.putImageData(image, 0, 0, 0, top, WIDTH, bottom - top);
+    }
     page.frames++;
     if (page.firstPictureAt === null) page.firstPictureAt = performance.now();
     clearTimeout(inst.blinkTimer);
