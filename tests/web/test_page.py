@@ -31,16 +31,16 @@ def fresh_page():
     return Page(browser, server.url + "?" + str(time.monotonic()))
 
 
-def wait_for_screen(page, image, timeout=5.0, skip=()):
-    """Waits until every cell of `image` (but `skip`) is on the canvas exactly; returns the
-    picture, or fails with the first cell that differs."""
+def wait_for_screen(page, image, timeout=5.0, skip=(), spare=0):
+    """Waits until every cell of `image` (but `skip`, and `spare` cells anywhere) is on the
+    canvas exactly; returns the picture, or fails with the first cell that differs."""
     expected = vga.screen_image(image)
     deadline = time.monotonic() + timeout
     while True:
         picture = page.pixels()
         wrong = [(i % 80, i // 80) for i, (ch, at) in enumerate(expected)
                  if (i % 80, i // 80) not in skip and picture.cell(i % 80, i // 80) != vga.cell_pixels(ch, at)]
-        if not wrong:
+        if len(wrong) <= spare:
             return picture
         if time.monotonic() > deadline:
             raise AssertionError("%s: %d cells differ, the first at %s" % (image, len(wrong), wrong[0]))
@@ -187,6 +187,17 @@ class Ends(unittest.TestCase):
         page.press("enter")  # the focused button
         page.wait_for("zyphgenPage.exitCode === null", what="a new run")
         wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
+
+    def test_esc_leaves_through_the_closing_screen_and_pause_is_break(self):
+        for key, code in [("esc", 0), ("pause", 255)]:
+            with self.subTest(key):
+                page = fresh_page()
+                to_menu(page)
+                page.press(key)
+                page.wait_for("zyphgenPage.exitCode !== null", what="the end of the run")
+                self.assertEqual(page.js("zyphgenPage.exitCode"), code)
+                if code == 0:
+                    wait_for_screen(page, "6-closing.xb", spare=1)  # the cursor's cell
 
     def test_a_failed_file_ends_with_the_runtime_errors_code_and_no_link(self):
         page = fresh_page()

@@ -115,8 +115,11 @@ const zyphgenPage = (() => {
 
   function beep(inst, hz, seconds) {
     // No music, so no sound output is open: the speaker is heard as a short beep.
-    const ctx = inst.beeper || (inst.beeper = new AudioContext());
-    page.audioContexts++;
+    if (!inst.beeper) {
+      inst.beeper = new AudioContext();
+      page.audioContexts++;
+    }
+    const ctx = inst.beeper;
     const tone = ctx.createOscillator();
     const level = ctx.createGain();
     tone.type = 'square';
@@ -163,6 +166,7 @@ const zyphgenPage = (() => {
     inst.ended = true;
     clearTimeout(inst.blinkTimer);
     stopAudio(inst);
+    if (inst.beeper) inst.beeper.close();
     page.exitCode = code;
     statusLine.textContent = 'The run ended with exit code ' + code + '.';
     again.hidden = false;
