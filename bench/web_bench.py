@@ -81,6 +81,11 @@ def main():
     weight()
     server, browser = Server(), Browser()
     try:
+        # The browser on its empty first page, before the page ever loads: what the page's
+        # own figure at rest is held against. (Measured first, as a renderer that a later
+        # navigation ends takes its CPU time out of the sum.)
+        time.sleep(0.5)
+        blank = idle_cpu(browser, args.idle)
         browser.call("Network.enable")
         browser.call("Network.setCacheDisabled", cacheDisabled=True)
         firsts = []
@@ -111,9 +116,6 @@ def main():
         frames = page.js("zyphgenPage.frames")
         busy = idle_cpu(browser, args.idle)
         drawn = page.js("zyphgenPage.frames") - frames
-        browser.call("Page.navigate", url="about:blank")
-        time.sleep(0.5)
-        blank = idle_cpu(browser, args.idle)
         print("== at rest: the menu waiting for a key, %.0f s" % args.idle)
         print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
               "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
