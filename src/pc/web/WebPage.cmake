@@ -31,7 +31,7 @@ target_link_options(zyphgen_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createZyphgen -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
-  -sEXPORTED_RUNTIME_METHODS=FS,ccall
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall,addRunDependency,removeRunDependency
   -sEXIT_RUNTIME=0 -sINVOKE_RUN=1)
 
 # The page's own files, copied beside the program.

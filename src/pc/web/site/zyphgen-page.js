@@ -29,19 +29,23 @@ const zyphgenPage = (() => {
   channel.port1.onmessage = () => { const step = yields.shift(); if (step) step(); };
   const yieldOnce = step => { yields.push(step); channel.port2.postMessage(0); };
 
-  // The demo module is fetched beside the program, not before it: the first picture does
-  // not wait for it, and it is in place long before anyone can answer Y.
+  // The demo module is fetched at once, beside the program's own files, and is in the file
+  // system before the program starts; a page without it runs all the same, and Y then
+  // finds no module.
   let demoModule = null;
+  let demoFetched = false;
+  const demoWaiters = [];
   let droppedModule = null;
   let run = null;
   fetch('demo.mod')
     .then(r => (r.ok ? r.arrayBuffer() : null))
-    .then(b => {
-      demoModule = b ? new Uint8Array(b) : null;
+    .then(b => { demoModule = b ? new Uint8Array(b) : null; })
+    .catch(() => {})
+    .finally(() => {
+      demoFetched = true;
       page.demoModuleReady = demoModule !== null;
-      if (!droppedModule && run && run.folderMade && !run.ended) putModule(run.module, demoModule);
-    })
-    .catch(() => {});
+      demoWaiters.splice(0).forEach(done => done());
+    });
 
   // The folder DOS's current directory stands for.
   const FOLDER = '/zyphgen';
@@ -55,7 +59,15 @@ const zyphgenPage = (() => {
     m.FS.mkdir(FOLDER);
     m.FS.chdir(FOLDER);
     inst.folderMade = true;
-    putModule(m, droppedModule || demoModule);
+    if (droppedModule || demoFetched) {
+      putModule(m, droppedModule || demoModule);
+      return;
+    }
+    m.addRunDependency('demo-module');
+    demoWaiters.push(() => {
+      putModule(m, droppedModule || demoModule);
+      m.removeRunDependency('demo-module');
+    });
   }
 
   function drawNow(inst) {
