@@ -184,6 +184,13 @@ class Ends(unittest.TestCase):
         frames = page.js("zyphgenPage.frames")
         time.sleep(0.3)
         self.assertEqual(page.js("zyphgenPage.frames"), frames)
+        picture = wait_for_screen(page, "2-menu.xb", spare=2)
+        menu = vga.screen_image("2-menu.xb")
+        changed = [i for i in range(2000) if picture.cell(i % 80, i // 80) != vga.cell_pixels(*menu[i])]
+        self.assertEqual(len(changed), 2)
+        for index, ch in zip(changed, "^C"):
+            self.assertTrue(any(picture.cell(index % 80, index // 80) == vga.cell_pixels(ord(ch), a)
+                                for a in range(128)), "%r at cell %d" % (ch, index))
         page.press("enter")  # the focused button
         page.wait_for("zyphgenPage.exitCode === null", what="a new run")
         wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
