@@ -17,15 +17,7 @@ _spec.loader.exec_module(_font_tool)
 
 def glyphs():
     """The 256 glyphs in CP437 order, as the font's Unicode table places them."""
-    import gzip
-    with gzip.open(FONT) as f:
-        height, width, bitmaps, codes = _font_tool.read_psf(f.read())
-    table = _font_tool.read_cp437_table(os.path.join(TOP, "src", "pc", "Cp437Table.inc"))
-    by_code = {}
-    for index, points in enumerate(codes):
-        for cp in points:
-            by_code.setdefault(cp, index)
-    return [bytes(16) if cp == 0 else bitmaps[by_code[cp]] for cp in table]
+    return _font_tool.cp437_glyphs(FONT, os.path.join(TOP, "src", "pc", "Cp437Table.inc"))
 
 
 GLYPHS = glyphs()

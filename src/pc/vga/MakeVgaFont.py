@@ -56,15 +56,17 @@ def read_psf(data):
 
 
 def read_cp437_table(path):
-    values = [int(v, 16) for v in re.findall(r"0x([0-9A-Fa-f]{4})", open(path).read())]
+    with open(path) as f:
+        values = [int(v, 16) for v in re.findall(r"0x([0-9A-Fa-f]{4})", f.read())]
     if len(values) != 256:
         raise SystemExit(f"{path}: expected 256 code points, found {len(values)}")
     return values
 
 
-def main():
-    font_path, table_path, out_path = sys.argv[1:4]
-    raw = open(font_path, "rb").read()
+def cp437_glyphs(font_path, table_path):
+    """The font's 8 x 16 glyphs for bytes 00h-0FFh, each 16 bytes."""
+    with open(font_path, "rb") as f:
+        raw = f.read()
     data = gzip.decompress(raw) if raw[:2] == b"\x1f\x8b" else raw
     height, width, glyphs, codes = read_psf(data)
     if (width, height) != (8, 16):
@@ -73,7 +75,7 @@ def main():
     for index, points in enumerate(codes):
         for cp in points:
             by_code.setdefault(cp, index)
-    rows = []
+    result = []
     for byte, cp in enumerate(read_cp437_table(table_path)):
         # Byte 00h shows a blank cell; 0FFh is the no-break space.
         index = by_code.get(cp if cp != 0 else 0x20)
@@ -81,7 +83,14 @@ def main():
             index = byte  # a font without a Unicode table is taken as stored in CP437 order
         if index is None:
             raise SystemExit(f"{font_path}: no glyph for byte {byte:02X}h (U+{cp:04X})")
-        glyph = glyphs[index] if cp != 0 else bytes(16)
+        result.append(bytes(glyphs[index]) if cp != 0 else bytes(16))
+    return result
+
+
+def main():
+    font_path, table_path, out_path = sys.argv[1:4]
+    rows = []
+    for byte, glyph in enumerate(cp437_glyphs(font_path, table_path)):
         rows.append("    {" + ", ".join(f"0x{b:02X}" for b in glyph) + f"}},  // {byte:02X}")
     with open(out_path, "w") as out:
         out.write("// Generated at build time from the console font; not to be edited.\n")
