@@ -14,6 +14,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev      # unit and scenario tests
   python3 python3-pyte tmux                 # black-box tests in a real pseudo-terminal
   ansilove                                  # rendering the screens to PNG for review
+  console-data                              # the VGA font the pixel picture is drawn with
   screen                                    # the black-box run inside GNU screen
   dpkg-dev groff-base                       # the .deb's dependencies; the man page check
   file                                      # CPack's dpkg-shlibdeps step finds the ELF files with it

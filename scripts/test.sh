@@ -26,3 +26,9 @@ if [ "$preset" = debug ]; then
     *) echo "$deb has no library dependencies (Depends: '$depends')" >&2; exit 1 ;;
   esac
 fi
+
+# The web page: built with emscripten and run in headless Chromium against this build's
+# program. Once, with the debug preset; the sanitizers do not reach into the page.
+if [ "$preset" = debug ]; then
+  ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
+fi

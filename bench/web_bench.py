@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""Figures for the web page (build-web/site/, made by scripts/web.sh build), in Debian's
+headless Chromium:
+
+  weight         html + js + wasm as served, and gzip-compressed (the demo module aside)
+  first picture  navigation start to the first picture drawn on the canvas, cache off
+  fades          the intro's fade-out and the menu's fade-in, 128 waits of 3 ms: their
+                 length against the sum of their waits
+  at rest        the browser's CPU and the page's frames while the menu waits for a key
+
+  bench/web_bench.py [--loads N] [--idle S]
+
+It prints figures; it asserts nothing."""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+
+from page import SITE, Browser, Page, Server  # noqa: E402
+import test_page  # noqa: E402
+
+PAGE_FILES = ["index.html", "zyphgen-page.js", "zyphgen.js", "zyphgen.wasm"]
+
+
+def weight():
+    total = packed = 0
+    for name in PAGE_FILES:
+        with open(os.path.join(SITE, name), "rb") as f:
+            data = f.read()
+        size, small = len(data), len(gzip.compress(data, 9))
+        total += size
+        packed += small
+        print("  %-16s %8.1f KB  %7.1f KB gzip" % (name, size / 1024, small / 1024))
+    print("  %-16s %8.1f KB  %7.1f KB gzip   (goal: 600 KB, 250 KB gzip)" % ("page", total / 1024, packed / 1024))
+
+
+def process_cpu_seconds(pid):
+    """User + system time of a process and all its descendants, from /proc."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            children.setdefault(int(fields[1]), []).append((int(entry), int(fields[11]) + int(fields[12])))
+    total, stack = 0, [pid]
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    total += int(fields[11]) + int(fields[12])
+    while stack:
+        for child, used in children.get(stack.pop(), []):
+            total += used
+            stack.append(child)
+    return total / ticks
+
+
+def idle_cpu(browser, seconds):
+    """The browser's CPU over `seconds`, in per cent of a core."""
+    before = process_cpu_seconds(browser.process.pid)
+    start = time.monotonic()
+    time.sleep(seconds)
+    return 100 * (process_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--loads", type=int, default=10)
+    parser.add_argument("--idle", type=float, default=5.0)
+    args = parser.parse_args()
+
+    print("== the page's weight")
+    weight()
+    server, browser = Server(), Browser()
+    try:
+        # The browser on its empty first page, before the page ever loads: what the page's
+        # own figure at rest is held against. (Measured first, as a renderer that a later
+        # navigation ends takes its CPU time out of the sum.)
+        time.sleep(0.5)
+        blank = idle_cpu(browser, args.idle)
+        browser.call("Network.enable")
+        browser.call("Network.setCacheDisabled", cacheDisabled=True)
+        firsts = []
+        for i in range(args.loads):
+            page = Page(browser, server.url + "?load=%d" % i)
+            firsts.append(page.js("zyphgenPage.firstPictureAt"))
+        print("== first picture after the page starts loading, %d loads, cache off" % args.loads)
+        print("  median %.1f ms, slowest %.1f ms   (goal: at most 200 ms)" % (statistics.median(firsts), max(firsts)))
+
+        page = Page(browser, server.url + "?fades")
+        test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})
+        page.type("n")
+        test_page.wait_for_screen(page, "1-intro.xb")
+        page.js("window.sleeps = []; zyphgenPage.onSleepEnded = (start, ms) => window.sleeps.push([start, ms, performance.now()]);")
+        page.type(" ")
+        test_page.wait_for_screen(page, "2-menu.xb")
+        # The timer keeps the waits to a schedule and skips the host's sleep for one already
+        # due, so fewer sleeps than waits are seen; the fades' waits are the shell's own,
+        # 64 levels each at 3 ms.
+        sleeps = page.js("window.sleeps")
+        length = sleeps[-1][2] - sleeps[0][0]
+        nominal = 2 * 64 * 3.0
+        print("== the intro's fade-out and the menu's fade-in")
+        print("  128 waits of 3 ms (%d host sleeps): %.1f ms for %.1f ms of waits, %.3f of their sum"
+              "   (goal: at most 1.02)" % (len(sleeps), length, nominal, length / nominal))
+
+        time.sleep(0.5)
+        frames = page.js("zyphgenPage.frames")
+        busy = idle_cpu(browser, args.idle)
+        drawn = page.js("zyphgenPage.frames") - frames
+        print("== at rest: the menu waiting for a key, %.0f s" % args.idle)
+        print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
+              "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
+        print("  (no DOS emulator's page measured beside it: none is at hand offline)")
+    finally:
+        browser.close()
+        server.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# zyphgen in a web page. Installs what the page needs (scripts/web-deps.sh), builds libxmp
+# for the page from Debian's source package, builds the page into build-web/site/ and serves
+# it on http://127.0.0.1:8437/ (PORT overrides). `scripts/web.sh build` only builds;
+# `scripts/web.sh test` builds and runs the page's tests in headless Chromium, against the
+# native program at $ZYPHGEN (build-debug/zyphgen unless set).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+out="$top/build-web"
+"$top/scripts/web-deps.sh"
+
+# Debian's emscripten loads acorn through node's module path, which a node other than
+# Debian's own does not search.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# libxmp, compiled for the page once and kept under build-web/xmp. Its code is fetched from
+# Debian and never copied into the repository. The page plays 4-channel MOD modules only, so
+# the player is built with the ProTracker loaders alone (and Startrekker's, for FLT4): the
+# other eighty formats would weigh more than the rest of the page.
+xmp="$out/xmp"
+stamp="$xmp/built-for-mod"
+if [ ! -f "$stamp" ]; then
+  rm -rf "$out/xmp-src" "$xmp"
+  mkdir -p "$out/xmp-src"
+  (cd "$out/xmp-src" && apt-get source -qq libxmp >/dev/null 2>&1 || apt-get source libxmp)
+  src="$(find "$out/xmp-src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)"
+  python3 - "$src/src/format.c" <<'PATCH'
+import re, sys
+path = sys.argv[1]
+text = open(path).read()
+text, count = re.subn(r"(format_loaders\[NUM_FORMATS \+ 2\] = \{).*?(\n\};)",
+                      r"\1\n\t&libxmp_loader_mod,\n\t&libxmp_loader_flt,\n\tNULL\2", text, flags=re.S)
+if count != 1:
+    sys.exit("libxmp's format table is not where it was: " + path)
+open(path, "w").write(text)
+PATCH
+  (cd "$src" &&
+    emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static \
+      --disable-depackers --disable-prowizard --prefix="$xmp" CFLAGS="-Os" >/dev/null &&
+    emmake make -j"$(nproc)" >/dev/null &&
+    emmake make install >/dev/null)
+  touch "$stamp"
+fi
+
+# The build's own tools run under node. The toolchain's default adds a flag today's node
+# refuses, and a node with fetch makes the 3.1.6 loader fetch the .wasm as a URL, which
+# fails for a path: without fetch it reads the file.
+emcmake cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZYPH_WEB_XMP="$xmp" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
+cmake --build "$out"
+echo "the page is in $out/site/"
+
+case "${1:-}" in
+  build) exit 0 ;;
+  test)
+    export ZYPHGEN="${ZYPHGEN:-$top/build-debug/zyphgen}"
+    cd "$top/tests/web"
+    # Debian's Python, which has the websocket and pyte packages the tests import.
+    exec /usr/bin/python3 -m unittest -v test_page ;;
+esac
+port="${PORT:-8437}"
+echo "serving it on http://127.0.0.1:$port/ (Ctrl+C stops)"
+cd "$out/site"
+exec python3 -m http.server --bind 127.0.0.1 "$port"

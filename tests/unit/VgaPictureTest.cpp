@@ -1,0 +1,184 @@
+// The VGA's picture of text mode: cells, the ninth dot column, the cursor, the DAC's colours.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/testmachine/TestMachine.h"
+#include "pc/vga/TextModePicture.h"
+#include "pc/vga/VgaFont.h"
+
+namespace {
+
+using pc::vga::Rgb;
+
+class Picture {
+public:
+    explicit Picture(pc::Machine& m, pc::vga::BlinkPhase phase = {}) : pixels_(pc::vga::kPictureBytes) {
+        pc::vga::DrawTextMode(m.text, m.dac, m.video, phase, pixels_.data());
+    }
+    Rgb At(int x, int y) const {
+        const std::uint8_t* p = &pixels_[(std::size_t(y) * pc::vga::kWidth + x) * 4];
+        EXPECT_EQ(p[3], 0xFF);
+        return Rgb{p[0], p[1], p[2]};
+    }
+    // Dot (x, line) of the cell at zero-based (column, row).
+    Rgb Dot(int column, int row, int x, int line) const { return At(column * 9 + x, row * 16 + line); }
+
+private:
+    std::vector<std::uint8_t> pixels_;
+};
+
+constexpr Rgb kBlue{0, 0, 170};
+constexpr Rgb kYellow{255, 255, 85};
+constexpr Rgb kLightGrey{170, 170, 170};
+constexpr Rgb kBlack{0, 0, 0};
+
+}  // namespace
+
+TEST(VgaPicture, CellShowsItsGlyphInForegroundOverBackground) {
+    pc::testing::TestMachine t;
+    auto& m = t.machine();
+    m.text.Put(3, 2, 'A', 0x1E);  // yellow on blue
+    const Picture picture(m);
+    for (int line = 0; line < 16; ++line) {
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(testing::Message() << "line " << line << " dot " << x);
+            const bool lit = pc::vga::kVgaFont['A'][line] & (0x80 >> x);
+            EXPECT_EQ(picture.Dot(3, 2, x, line), lit ? kYellow : kBlue);
+        }
+        EXPECT_EQ(picture.Dot(3, 2, 8, line), kBlue);
+    }
+    // The neighbours are the cleared screen's light grey on black.
+    EXPECT_EQ(picture.Dot(4, 2, 0, 0), kBlack);
+    EXPECT_EQ(picture.At(719, 399), kBlack);
+}
+
+TEST(VgaPicture, FontIsTheVgaGlyphSet) {
+    // A few glyphs whose dots every VGA shows the same: the full block, the lower and upper
+    // halves that make it up between them, the house (7Fh), and blank 00h, 20h and 0FFh.
+    for (int line = 0; line < 16; ++line) {
+        EXPECT_EQ(pc::vga::kVgaFont[0xDB][line], 0xFF);
+        EXPECT_EQ(pc::vga::kVgaFont[0xDC][line] ^ pc::vga::kVgaFont[0xDF][line], 0xFF) << line;
+        if (line >= 8) {
+            EXPECT_EQ(pc::vga::kVgaFont[0xDC][line], 0xFF) << line;
+        }
+        EXPECT_EQ(pc::vga::kVgaFont[0x00][line], 0);
+        EXPECT_EQ(pc::vga::kVgaFont[0x20][line], 0);
+        EXPECT_EQ(pc::vga::kVgaFont[0xFF][line], 0);
+    }
+    int houseDots = 0;
+    for (int line = 0; line < 16; ++line) houseDots += pc::vga::kVgaFont[0x7F][line] != 0;
+    EXPECT_GT(houseDots, 4);
+}
+
+TEST(VgaPicture, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
+    pc::testing::TestMachine t;
+    auto& m = t.machine();
+    for (int ch = 0; ch < 256; ++ch) m.text.Put(ch % 80, ch / 80, static_cast<std::uint8_t>(ch), 0x1E);
+    const Picture picture(m);
+    int repeated = 0;
+    for (int ch = 0; ch < 256; ++ch) {
+        for (int line = 0; line < 16; ++line) {
+            SCOPED_TRACE(testing::Message() << "char " << std::hex << ch << " line " << std::dec << line);
+            const Rgb eighth = picture.Dot(ch % 80, ch / 80, 7, line);
+            const Rgb ninth = picture.Dot(ch % 80, ch / 80, 8, line);
+            const bool lineGraphics = ch >= 0xC0 && ch <= 0xDF;
+            EXPECT_EQ(ninth, lineGraphics ? eighth : kBlue);
+            repeated += lineGraphics && ninth == kYellow;
+        }
+    }
+    EXPECT_GT(repeated, 80);  // the rule was exercised on lit dots, not only on blanks
+}
+
+TEST(VgaPicture, CursorScanLinesFollowTheBiosEmulationOfTheEightLineCell) {
+    struct Case {
+        std::uint8_t start, end;
+        std::optional<pc::vga::CursorLines> lines;
+    } cases[] = {
+        {6, 7, pc::vga::CursorLines{13, 14}},   // the PC's underline
+        {0, 7, pc::vga::CursorLines{0, 15}},    // a full block
+        {3, 7, pc::vga::CursorLines{8, 15}},    // a tall one from below the top: the lower half
+        {5, 7, pc::vga::CursorLines{12, 14}},   // three lines stay three lines
+        {0, 3, pc::vga::CursorLines{0, 3}},     // the top of the cell stays
+        {12, 13, pc::vga::CursorLines{12, 13}},  // 16-line values as given
+        {14, 31, pc::vga::CursorLines{14, 15}},  // clipped to the cell
+        {0x14, 0, std::nullopt},                 // the program's HideCursor
+        {0x26, 7, std::nullopt},                 // the cursor-off bit
+        {7, 6, std::nullopt},                    // start past end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.start) << "," << int(c.end));
+        EXPECT_EQ(pc::vga::CursorScanLines(pc::CursorShape{c.start, c.end}), c.lines);
+    }
+}
+
+TEST(VgaPicture, CursorFillsItsScanLinesWhileItsBlinkIsOn) {
+    pc::testing::TestMachine t;
+    auto& m = t.machine();
+    m.text.Put(10, 5, ' ', 0x1E);
+    m.video.SetCursorPosition(10, 5);
+    m.video.SetCursorShape(6, 7);
+    const Picture on(m, {true, true});
+    for (int line = 0; line < 16; ++line) {
+        const bool lit = line == 13 || line == 14;
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(on.Dot(10, 5, x, line), lit ? kYellow : kBlue) << line << " " << x;
+        EXPECT_EQ(on.Dot(10, 5, 8, line), kBlue) << line;
+    }
+    const Picture off(m, {false, true});
+    EXPECT_EQ(off.Dot(10, 5, 0, 13), kBlue);
+    m.video.SetCursorShape(0x14, 0);
+    const Picture hidden(m, {true, true});
+    EXPECT_EQ(hidden.Dot(10, 5, 0, 13), kBlue);
+    EXPECT_FALSE(pc::vga::PictureBlinks(m.text, m.video));
+    m.video.SetCursorShape(6, 7);
+    EXPECT_TRUE(pc::vga::PictureBlinks(m.text, m.video));
+}
+
+TEST(VgaPicture, BlinkingCellShowsItsBackgroundInTheOffPhase) {
+    pc::testing::TestMachine t;
+    auto& m = t.machine();
+    m.video.SetCursorShape(0x14, 0);
+    m.text.Put(0, 0, 0xDB, 0x9E);  // blinking yellow on blue: bit 7 is blink, not a background bit
+    EXPECT_EQ(Picture(m, {true, true}).Dot(0, 0, 0, 0), kYellow);
+    EXPECT_EQ(Picture(m, {true, false}).Dot(0, 0, 0, 0), kBlue);
+    EXPECT_EQ(Picture(m, {true, false}).Dot(0, 0, 8, 0), kBlue);
+    EXPECT_TRUE(pc::vga::PictureBlinks(m.text, m.video));
+}
+
+TEST(VgaPicture, BlinkPhasesFollowTheRefresh) {
+    const double frame = 1.0 / pc::vga::kRefreshHz;
+    struct Case {
+        double frames;
+        bool cursor, characters;
+    } cases[] = {{0.5, true, true}, {7.5, true, true}, {8.5, false, true}, {16.5, true, false}, {24.5, false, false}, {32.5, true, true}};
+    for (const Case& c : cases) {
+        const pc::vga::BlinkPhase phase = pc::vga::BlinkPhaseAt(c.frames * frame);
+        EXPECT_EQ(phase.cursorOn, c.cursor) << c.frames;
+        EXPECT_EQ(phase.charactersOn, c.characters) << c.frames;
+    }
+}
+
+TEST(VgaPicture, DacLevelsWidenToTheFullRange) {
+    struct Case {
+        std::uint8_t six, eight;
+    } cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {42, 170}, {62, 251}, {63, 255}, {0xFF, 255}};
+    for (const Case& c : cases) EXPECT_EQ(pc::vga::WidenDacLevel(c.six), c.eight) << int(c.six);
+}
+
+TEST(VgaPicture, ColoursComeFromTheDacThroughTheAttributeMap) {
+    pc::testing::TestMachine t;
+    auto& m = t.machine();
+    m.text.Put(0, 0, 0xDB, 0x06);  // brown: colour 6 is shown through DAC entry 20
+    auto setEntry = [&m](int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        m.Out(0x3C8, static_cast<std::uint8_t>(index));
+        for (std::uint8_t v : {r, g, b}) m.Out(0x3C9, v);
+    };
+    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (Rgb{170, 85, 0}));
+    setEntry(6, 63, 63, 63);
+    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (Rgb{170, 85, 0}));
+    setEntry(20, 10, 0, 63);
+    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (Rgb{40, 0, 255}));
+    EXPECT_EQ(Picture(m).Dot(1, 0, 0, 0), kBlack);
+    m.text.Put(1, 0, 0xDB, 0x07);
+    EXPECT_EQ(Picture(m).Dot(1, 0, 0, 0), kLightGrey);
+}

@@ -1,0 +1,107 @@
+// Browser key events to the PC's key words: the same words the terminal gives for each key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/web/WebKeys.h"
+
+namespace {
+
+using pc::web::KeyAction;
+using pc::web::KeyResult;
+using pc::web::Modifiers;
+
+constexpr Modifiers kNone{};
+constexpr Modifiers kShift{true, false, false, false};
+constexpr Modifiers kCtrl{false, true, false, false};
+constexpr Modifiers kAlt{false, false, true, false};
+constexpr Modifiers kAltGr{false, true, true, false};
+constexpr Modifiers kMeta{false, false, false, true};
+
+KeyResult Word(std::uint16_t w) { return {KeyAction::Word, w}; }
+constexpr KeyResult kDropped{KeyAction::Dropped, 0};
+constexpr KeyResult kNotOurs{KeyAction::NotOurs, 0};
+constexpr KeyResult kBreak{KeyAction::Break, 0};
+
+}  // namespace
+
+TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
+    struct Case {
+        const char* key;
+        const char* code;
+        Modifiers modifiers;
+        KeyResult result;
+    } cases[] = {
+        {"a", "KeyA", kNone, Word('a')},
+        {"A", "KeyA", kShift, Word('A')},
+        {"1", "Digit1", kNone, Word('1')},
+        {" ", "Space", kNone, Word(' ')},
+        {"\xC3\xBC", "BracketLeft", kNone, Word(0x81)},    // ü is 81h
+        {"\xE2\x82\xAC", "KeyE", kAltGr, kDropped},        // € is not in code page 437
+        {"@", "KeyQ", kAltGr, Word('@')},                  // AltGr's character
+        {"Enter", "Enter", kNone, Word(13)},
+        {"Backspace", "Backspace", kNone, Word(8)},
+        {"Tab", "Tab", kNone, Word(9)},
+        {"Tab", "Tab", kShift, Word(0x0F00)},
+        {"Escape", "Escape", kNone, Word(27)},
+        {"ArrowUp", "ArrowUp", kNone, Word(0x4800)},
+        {"ArrowDown", "ArrowDown", kNone, Word(0x5000)},
+        {"ArrowLeft", "ArrowLeft", kNone, Word(0x4B00)},
+        {"ArrowRight", "ArrowRight", kCtrl, Word(0x7400)},
+        {"Home", "Home", kNone, Word(0x4700)},
+        {"End", "End", kNone, Word(0x4F00)},
+        {"PageUp", "PageUp", kNone, Word(0x4900)},
+        {"PageDown", "PageDown", kNone, Word(0x5100)},
+        {"PageDown", "PageDown", kCtrl, Word(0x7600)},
+        {"Insert", "Insert", kNone, Word(0x5200)},
+        {"Delete", "Delete", kNone, Word(0x5300)},
+        {"F1", "F1", kNone, Word(0x3B00)},
+        {"F5", "F5", kShift, Word(0x5800)},
+        {"F10", "F10", kAlt, Word(0x7100)},
+        {"F12", "F12", kNone, Word(0x8600)},
+        {"ArrowUp", "ArrowUp", kShift, kDropped},            // the PC has no Shift+Up code
+        {"F5", "F5", Modifiers{true, true, false, false}, kDropped},  // two modifiers at once
+        {"x", "KeyX", kAlt, Word(0x2D00)},
+        {"q", "KeyQ", kAlt, Word(0x1000)},
+        {"\xC5\x93", "KeyQ", kAlt, Word(0x1000)},  // Alt+Q by where the key sits
+        {"1", "Digit1", kAlt, kDropped},
+        {"c", "KeyC", kCtrl, kBreak},
+        {"Pause", "Pause", kNone, kBreak},
+        {"Cancel", "Pause", kCtrl, kBreak},
+        {"h", "KeyH", kCtrl, Word(8)},
+        {"2", "Digit2", kCtrl, Word(0x0300)},
+        {"v", "KeyV", kCtrl, kNotOurs},  // the browser pastes
+        {"r", "KeyR", kMeta, kNotOurs},
+        {"Shift", "ShiftLeft", kShift, kNotOurs},
+        {"Dead", "BracketRight", kNone, kNotOurs},
+        {"CapsLock", "CapsLock", kNone, kNotOurs},
+        {"", "", kNone, kNotOurs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.code);
+        const KeyResult r = pc::web::TranslateKey(c.key, c.code, c.modifiers);
+        EXPECT_EQ(int(r.action), int(c.result.action));
+        EXPECT_EQ(r.word, c.result.word);
+    }
+}
+
+TEST(WebKeys, PastedTextIsTypedCharactersWithLineEndsAsEnter) {
+    struct Case {
+        std::string text;
+        std::vector<std::uint16_t> words;
+    } cases[] = {
+        {"ab", {'a', 'b'}},
+        {"a\r\nb\nc\rd", {'a', 13, 'b', 13, 'c', 13, 'd'}},
+        {"\n\n", {13, 13}},
+        {"M\xC3\xBCller \xE2\x82\xAC!", {'M', 0x81, 'l', 'l', 'e', 'r', ' ', '!'}},
+        {"\x1B[A\t", {'[', 'A'}},                    // control bytes are not keys in text
+        {"\xFF\xC3x\xE2\x96\x88", {'x', 0xDB}},      // broken UTF-8 is dropped, not guessed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::uint16_t> typed;
+        pc::web::TranslateText(c.text, [&typed](std::uint16_t w) { typed.push_back(w); });
+        EXPECT_EQ(typed, c.words);
+    }
+}

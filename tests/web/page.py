@@ -1,0 +1,223 @@
+"""Drives the page in Debian's Chromium, headless, over the DevTools protocol: the page is
+served from build-web/site/ on a port of its own, keys go in as the browser's own key
+events, and the canvas's pixels, the links and the page's state come back."""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SITE = os.environ.get("ZYPHGEN_SITE") or os.path.join(TOP, "build-web", "site")
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+WIDTH, HEIGHT = 720, 400
+
+# KeyboardEvent.key and .code, and Windows' virtual key code, for the keys the tests press.
+NAMED_KEYS = {
+    "enter": ("Enter", "Enter", 13, "\r"), "esc": ("Escape", "Escape", 27, ""),
+    "backspace": ("Backspace", "Backspace", 8, ""), "tab": ("Tab", "Tab", 9, ""),
+    "up": ("ArrowUp", "ArrowUp", 38, ""), "down": ("ArrowDown", "ArrowDown", 40, ""),
+    "left": ("ArrowLeft", "ArrowLeft", 37, ""), "right": ("ArrowRight", "ArrowRight", 39, ""),
+    "pgdn": ("PageDown", "PageDown", 34, ""), "pgup": ("PageUp", "PageUp", 33, ""),
+    "f5": ("F5", "F5", 116, ""), "pause": ("Pause", "Pause", 19, ""),
+}
+ALT, CTRL, META, SHIFT = 1, 2, 4, 8
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Server:
+    """build-web/site/ on 127.0.0.1, on a free port."""
+
+    def __init__(self, folder=SITE):
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+        self.httpd.daemon_threads = True
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Browser:
+    """One headless Chromium with a fresh profile, and its one page."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="zyphgen-chromium-")
+        args = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
+                "--remote-allow-origins=*", "--window-size=1000,700", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        port = self._devtools_port()
+        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
+        page = next(t for t in targets if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+
+    def _devtools_port(self):
+        path = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("chromium ended at start with %s" % self.process.returncode)
+            try:
+                with open(path) as f:
+                    first = f.readline().strip()
+                if first:
+                    return int(first)
+            except FileNotFoundError:
+                pass
+            time.sleep(0.05)
+        raise RuntimeError("chromium gave no DevTools port")
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+            self.events.append(message)
+
+    def evaluate(self, expression, await_promise=True):
+        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=await_promise,
+                           returnByValue=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression[:80], result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def console_errors(self):
+        return [e for e in self.events if e.get("method") == "Runtime.exceptionThrown"]
+
+    def close(self):
+        try:
+            self.ws.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Page:
+    """The page loaded in a browser, as a person at it sees and types."""
+
+    def __init__(self, browser, url):
+        self.b = browser
+        self.b.call("Page.navigate", url=url)
+        self.wait_for("typeof zyphgenPage === 'object' && zyphgenPage.firstPictureAt !== null",
+                      what="the first picture")
+
+    def js(self, expression):
+        return self.b.evaluate(expression)
+
+    def wait_for(self, expression, timeout=10.0, what=None):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.js(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s" % (what or expression))
+            time.sleep(0.02)
+
+    # Keys, as the browser's own trusted events.
+    def press(self, name, modifiers=0):
+        key, code, vk, text = NAMED_KEYS[name]
+        self._key(key, code, vk, text, modifiers)
+
+    def type(self, text, pause=0.01):
+        for ch in text:
+            if ch == "\r":
+                self.press("enter")
+            elif ch.isascii() and ch.isalpha():
+                code = "Key" + ch.upper()
+                self._key(ch, code, ord(ch.upper()), ch, SHIFT if ch.isupper() else 0)
+            elif ch.isdigit():
+                self._key(ch, "Digit" + ch, ord(ch), ch, 0)
+            elif ch == " ":
+                self._key(" ", "Space", 32, " ", 0)
+            else:
+                self._key(ch, "", 0, ch, 0)
+            if pause:
+                time.sleep(pause)
+
+    def ctrl(self, letter):
+        self._key(letter, "Key" + letter.upper(), ord(letter.upper()), "", CTRL)
+
+    def _key(self, key, code, vk, text, modifiers):
+        # keyDown, not rawKeyDown: headless Chromium takes a raw Ctrl+C as its copy command
+        # and the page never sees it.
+        down = {"type": "keyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": modifiers}
+        if text and not modifiers & (CTRL | ALT | META):
+            down["text"] = text
+            down["unmodifiedText"] = text
+        self.b.call("Input.dispatchKeyEvent", **down)
+        self.b.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                    windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=modifiers)
+
+    # What is on the canvas: its own 720 x 400 pixels.
+    def pixels(self):
+        encoded = self.js("""(() => {
+            const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+            return btoa(s);
+        })()""")
+        return Picture(base64.b64decode(encoded))
+
+    def file_bytes(self, name):
+        """The bytes behind the download link for `name`, fetched as a person's download is."""
+        encoded = self.js("""(async () => {
+            const link = [...document.querySelectorAll('#files a')].find(a => a.download === %s);
+            if (!link) return null;
+            const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+            let s = '';
+            for (const b of bytes) s += String.fromCharCode(b);
+            return btoa(s);
+        })()""" % json.dumps(name))
+        return None if encoded is None else base64.b64decode(encoded)
+
+
+class Picture:
+    def __init__(self, rgb):
+        assert len(rgb) == WIDTH * HEIGHT * 3
+        self.rgb = rgb
+
+    def at(self, x, y):
+        i = (y * WIDTH + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def cell(self, column, row):
+        """The 9 x 16 pixels of a zero-based cell, row by row."""
+        return [[self.at(column * 9 + x, row * 16 + y) for x in range(9)] for y in range(16)]
