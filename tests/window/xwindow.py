@@ -29,6 +29,31 @@ class _Event(ctypes.Union):
 
 CLIENT_MESSAGE = 33
 
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                    ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+
+
+def window_manager_running(display):
+    """Whether an EWMH window manager has said so on the root window."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        return False
+    try:
+        kind, fmt, count, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        _x11.XGetWindowProperty(dpy, _x11.XDefaultRootWindow(dpy), _x11.XInternAtom(dpy, b"_NET_SUPPORTING_WM_CHECK", 0),
+                                0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count),
+                                ctypes.byref(after), ctypes.byref(data))
+        if data:
+            _x11.XFree(data)
+        return count.value > 0
+    finally:
+        _x11.XCloseDisplay(dpy)
+
 
 def ask_to_close(display, window):
     """Sends WM_DELETE_WINDOW, the message a window manager's close button sends."""
@@ -50,10 +75,10 @@ def ask_to_close(display, window):
 
 
 class Screenshot:
-    """The root window as xwd writes it (ZPixmap, 32 bits a pixel), read as RGB."""
+    """A window's contents as xwd writes them (ZPixmap, 32 bits a pixel), read as RGB."""
 
-    def __init__(self, display):
-        data = subprocess.run(["xwd", "-root", "-silent", "-display", display], check=True,
+    def __init__(self, display, window):
+        data = subprocess.run(["xwd", "-id", str(window), "-silent", "-display", display], check=True,
                               capture_output=True).stdout
         header = struct.unpack(">25I", data[:100])
         size, pixmap_format, self.width, self.height = header[0], header[2], header[4], header[5]

@@ -92,6 +92,9 @@ bool WindowPlatform::Open(std::string& error) {
         return false;
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop's window system only: SDL's other drivers would run the program on no
+    // screen anyone sees, or on the console under the desktop. SDL_VIDEODRIVER still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The picture is redrawn only when it changes; a compositor keeps it on screen.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

@@ -1,0 +1,207 @@
+"""zyphgen started from a desktop: it opens a window of its own on an X server (Xvfb) and
+runs there, as a person sees and types it; anywhere else the terminal stays as it was."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import desktop
+from desktop import WindowRun, XServer
+from harness import Session, read_bytes, scratch_folder
+
+PROMPT_CURSOR = (45, 4)  # the answer cell, where the program puts the cursor
+FIRST_FIELD = (26, 7)    # the request form's first field: the cursor's cell
+THREE_LINES = (b" zyph  [ReQueSTS]\r\n\r\n"
+               b"bbs name       : THE GRID\r\n"
+               b"sops name      : OPERATOR\r\n"
+               b"bbss #        : [555]123-4567\r\n")
+server = None
+
+
+def setUpModule():
+    global server
+    server = XServer()
+
+
+def tearDownModule():
+    server.stop()
+
+
+def mapped(pid, *names):
+    with open("/proc/%d/maps" % pid) as f:
+        maps = f.read()
+    return sorted(name for name in names if name in maps)
+
+
+def to_menu(w):
+    w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+    w.type("n")
+    w.key("space")
+    w.wait_for_screen("2-menu.xb")
+
+
+def three_fields_ended(w):
+    w.type("3")
+    w.wait_for_screen("5-request-form.xb", skip={FIRST_FIELD})
+    for answer in ["THE GRID", "OPERATOR", "5551234567"]:
+        w.type(answer)
+        w.key("Return")
+    w.type("NUP")  # typed, not ended: no line of its own
+
+
+class InAWindow(unittest.TestCase):
+    def test_the_prompt_is_the_vga_picture_at_4_3_titled_with_where_the_answers_go(self):
+        home = scratch_folder(self)
+        with WindowRun(server, home) as w:
+            w.wait_window()
+            shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            self.assertEqual((shot.width, shot.height), (720, 540))
+            self.assertIn(home, w.title())
+            # The window's libraries came with the window; the sound's wait for music.
+            self.assertEqual(mapped(w.proc.pid, "libSDL2", "zyphgen-window", "zyphgen-sound"),
+                             ["libSDL2", "zyphgen-window"])
+            w.close()
+            self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+        self.assertEqual(os.listdir(home), [])
+
+    def test_forms_typed_on_the_desktop_write_the_bytes_the_terminal_writes(self):
+        answers = {
+            "3": ["THE GRID", "\r", "OPERATOR", "\r", "5551234567", "\r", "\r", "HOMEBREW", "\r",
+                  "NEW MENU SET", "\r", "\r", "\r"],
+            "1": ["M\u00fcller", "\r", "BAD", "\b", "\b", "D", "\r", "5551234567", "\r"] +
+                 [part for i in range(13) for part in ("a%d" % i, "\r")],
+        }
+        files = ["zyph_bbs.req", "Zyph_mem.APP"]
+        terminal_keys = {"\r": b"\r", "\b": "backspace"}
+        with Session() as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send(["n", " "])
+            for choice, parts in answers.items():
+                s.wait_text(16, 14, "[ 1 ]  member application")
+                s.send(choice)
+                s.pump(0.3)
+                for part in parts:
+                    s.send(terminal_keys.get(part, part.encode("utf-8")), pause=0.03)
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+            native = {name: read_bytes(os.path.join(s.folder, name)) for name in files}
+
+        home = scratch_folder(self)
+        window_keys = {"\r": "Return", "\b": "BackSpace"}
+        with WindowRun(server, home) as w:
+            w.wait_window()
+            to_menu(w)
+            for choice, parts in answers.items():
+                w.wait_for_screen("2-menu.xb")
+                w.type(choice)
+                time.sleep(0.3)
+                for part in parts:
+                    if part in window_keys:
+                        w.key(window_keys[part])
+                    else:
+                        w.type(part)
+            w.wait_for_screen("2-menu.xb")
+            w.type("x")
+            # The closing screen stays until it has been read; a key then closes the window.
+            w.wait_for_screen("6-closing.xb", skip={(0, 24), (1, 24)})
+            self.assertIn("ended", w.title())
+            self.assertIsNone(w.proc.poll())
+            w.key("space")
+            self.assertEqual(w.wait_exit(), 0)
+            for name in files:
+                self.assertEqual(read_bytes(os.path.join(home, name)), native[name], name)
+        self.assertEqual(len(native["zyph_bbs.req"]), 200)
+
+    def test_closing_the_window_or_a_hang_up_keeps_every_answer_ended_with_enter(self):
+        cases = [
+            ("the window closed", lambda w: w.close(), -signal.SIGHUP),
+            ("sighup", lambda w: w.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
+            ("sigterm", lambda w: w.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+        ]
+        for how, action, code in cases:
+            with self.subTest(how=how):
+                home = scratch_folder(self)
+                with WindowRun(server, home) as w:
+                    w.wait_window()
+                    to_menu(w)
+                    three_fields_ended(w)
+                    w.wait_for_screen("5-request-form.xb", skip={(c, r) for c in range(26, 50) for r in range(7, 11)})
+                    path = os.path.join(home, "zyph_bbs.req")
+                    time.sleep(0.3)
+                    self.assertEqual(read_bytes(path), b"")  # all of it still in the buffer
+                    action(w)
+                    self.assertEqual(w.wait_exit(), code)
+                    self.assertEqual(read_bytes(path), THREE_LINES)
+
+    def test_ctrl_c_shows_its_mark_and_ends_with_255_once_read(self):
+        home = scratch_folder(self)
+        with WindowRun(server, home) as w:
+            w.wait_window()
+            to_menu(w)
+            w.key("ctrl+c")
+            deadline = time.monotonic() + 5
+            while "ended" not in w.title() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertIn("ended", w.title())
+            w.close()
+            self.assertEqual(w.wait_exit(), 255)
+
+    def test_alt_enter_fills_the_screen_and_gives_the_window_back(self):
+        home = scratch_folder(self)
+        with WindowRun(server, home) as w:
+            w.wait_window()
+            w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            w.key("alt+Return")
+            deadline = time.monotonic() + 5
+            while w.shot().width != 1024 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            # The whole screen, the picture at one whole step in the middle, black around it.
+            shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            self.assertEqual((shot.width, shot.height), (1024, 768))
+            self.assertEqual(desktop.picture_rect(1024, 768), (152, 114, 720, 540))
+            self.assertEqual({shot.rgb(x, y) for x, y in [(10, 10), (151, 400), (900, 700), (500, 113)]},
+                             {(0, 0, 0)})
+            w.key("alt+Return")
+            deadline = time.monotonic() + 5
+            while w.shot().width != 720 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            self.assertEqual((shot.width, shot.height), (720, 540))
+            w.close()
+            self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+
+
+class NotFromADesktop(unittest.TestCase):
+    def run_plain(self, env, stdin=subprocess.DEVNULL):
+        folder = scratch_folder(self)
+        full_env = {"PATH": "/usr/bin:/bin", "HOME": folder, "TERM": "dumb", "SDL_AUDIODRIVER": "dummy"}
+        full_env.update(env)
+        start = time.monotonic()
+        proc = subprocess.run([desktop.ZYPHGEN], stdin=stdin, capture_output=True, cwd=folder, env=full_env,
+                              timeout=10)
+        return proc, time.monotonic() - start, folder
+
+    def test_a_display_that_gives_no_window_ends_at_once_saying_why(self):
+        proc, elapsed, folder = self.run_plain({"DISPLAY": ":4095"})
+        self.assertLess(elapsed, 3.0)
+        self.assertEqual(proc.returncode, -signal.SIGHUP)
+        self.assertIn(b"no window could be opened", proc.stderr)
+        self.assertEqual(os.listdir(folder), [])
+
+    def test_a_pipe_or_a_terminal_keeps_the_terminal_with_a_display_there(self):
+        proc, elapsed, folder = self.run_plain({"DISPLAY": server.display}, stdin=subprocess.PIPE)
+        self.assertEqual(proc.returncode, -signal.SIGHUP)
+        self.assertIn(b"the terminal has gone", proc.stderr)
+        self.assertNotIn(b"window", proc.stderr)
+        with Session(env={"DISPLAY": server.display}) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            self.assertEqual(mapped(s.proc.pid, "libSDL2", "libX11", "zyphgen-window"), [])
+            s.send("ctrl-c")
+            self.assertEqual(s.wait_exit(), 255)
+
+
+if __name__ == "__main__":
+    unittest.main()
