@@ -3,12 +3,14 @@ runs there, as a person sees and types it; anywhere else the terminal stays as i
 
 import os
 import signal
+import struct
 import subprocess
 import time
 import unittest
+import zlib
 
 import desktop
-from desktop import WindowRun, XServer
+from desktop import WindowRun, XServer, vga
 from harness import Session, read_bytes, scratch_folder
 
 PROMPT_CURSOR = (45, 4)  # the answer cell, where the program puts the cursor
@@ -170,6 +172,59 @@ class InAWindow(unittest.TestCase):
                 time.sleep(0.05)
             shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
             self.assertEqual((shot.width, shot.height), (720, 540))
+            w.close()
+            self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+
+
+def png_pixels(path):
+    """The RGB pixels of an 8-bit RGB PNG with unfiltered rows, as the icon tool writes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, size = 8, b"", None
+    while at < len(data):
+        length = struct.unpack(">I", data[at:at + 4])[0]
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            size = struct.unpack(">II", body[:8]) + tuple(body[8:10])
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour = size
+    assert (depth, colour) == (8, 2), size
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (width * 3 + 1):(y + 1) * (width * 3 + 1)] for y in range(height)]
+    assert all(row[0] == 0 for row in rows)
+    return width, height, {tuple(row[1 + x * 3:4 + x * 3]) for row in rows for x in range(width)}
+
+
+class Installed(unittest.TestCase):
+    def test_an_installed_program_opens_its_window_and_the_menu_has_its_entry_and_icon(self):
+        prefix = scratch_folder(self)
+        build = os.path.dirname(desktop.ZYPHGEN)
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
+        entry = os.path.join(prefix, "share", "applications", "zyphgen.desktop")
+        with open(entry) as f:
+            text = f.read()
+        self.assertIn("Name=Zyph application generator\n", text)
+        self.assertIn("Terminal=false\n", text)
+        self.assertIn("Icon=zyphgen\n", text)
+        for size in (48, 128, 256):
+            icon = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps", "zyphgen.png")
+            width, height, colours = png_pixels(icon)
+            self.assertEqual((width, height), (size, size))
+            # The logo's own colours: its bright yellow and its reds, on black.
+            self.assertIn(vga.colour(14), colours)
+            self.assertIn((0, 0, 0), colours)
+            self.assertGreater(len(colours), 8)
+
+        backend = os.path.join(prefix, "lib", "zyphgen", "zyphgen-window.so")
+        home = scratch_folder(self)
+        with WindowRun(server, home, argv=[os.path.join(prefix, "bin", "zyphgen")]) as w:
+            w.wait_window()
+            w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            with open("/proc/%d/maps" % w.proc.pid) as f:
+                self.assertIn(backend, f.read())
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
 
