@@ -61,7 +61,10 @@ class WindowRun:
 
     def __init__(self, server, home, env=None, argv=None):
         self.display = server.display
-        full_env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": self.display, "SDL_AUDIODRIVER": "dummy"}
+        full_env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": self.display, "SDL_AUDIODRIVER": "dummy",
+                    "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "desktop-libraries.supp")}
+        # A sanitizer build's settings reach the program; they change nothing otherwise.
+        full_env.update({name: value for name, value in os.environ.items() if name in ("ASAN_OPTIONS", "UBSAN_OPTIONS")})
         full_env.update(env or {})
         self.proc = subprocess.Popen(argv or [ZYPHGEN], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, cwd="/", env=full_env, start_new_session=True)

@@ -355,8 +355,8 @@ void WindowPlatform::Exit(int code) {
         Pump(0);
         DrawIfDue(true);
     }
-    Close();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL is left as it stands: the window goes with the process's connection to the
+    // display, and the window system's libraries stay loaded to the end.
     std::exit(code);
 }
 
