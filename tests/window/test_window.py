@@ -37,6 +37,12 @@ def mapped(pid, *names):
     return sorted(name for name in names if name in maps)
 
 
+def wait_width(w, width, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while w.shot().width != width and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
 def to_menu(w):
     w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
     w.type("n")
@@ -157,9 +163,7 @@ class InAWindow(unittest.TestCase):
             w.wait_window()
             w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
             w.key("alt+Return")
-            deadline = time.monotonic() + 5
-            while w.shot().width != 1024 and time.monotonic() < deadline:
-                time.sleep(0.05)
+            wait_width(w, 1024)
             # The whole screen, the picture at one whole step in the middle, black around it.
             shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
             self.assertEqual((shot.width, shot.height), (1024, 768))
@@ -167,9 +171,7 @@ class InAWindow(unittest.TestCase):
             self.assertEqual({shot.rgb(x, y) for x, y in [(10, 10), (151, 400), (900, 700), (500, 113)]},
                              {(0, 0, 0)})
             w.key("alt+Return")
-            deadline = time.monotonic() + 5
-            while w.shot().width != 720 and time.monotonic() < deadline:
-                time.sleep(0.05)
+            wait_width(w, 720)
             shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
             self.assertEqual((shot.width, shot.height), (720, 540))
             w.close()

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <pthread.h>
 #include <vector>
+
+#include "pc/sound/SignalsBlocked.h"
 
 namespace pc::window {
 
@@ -35,11 +35,11 @@ WindowPresenter* LoadWindowBackend(const std::string& folder, std::string& error
     for (const std::string& path : BackendPaths(folder)) {
         if (::access(path.c_str(), F_OK) != 0) continue;
         // Library constructors may start threads; they must not take the program's signals.
-        sigset_t all, saved;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &saved);
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        void* handle;
+        {
+            sound::SignalsBlocked blocked;
+            handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
         if (!handle) {
             error = ::dlerror();
             continue;

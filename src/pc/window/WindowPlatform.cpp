@@ -12,6 +12,7 @@
 #include <ctime>
 #include <thread>
 
+#include "pc/sound/SignalsBlocked.h"
 #include "pc/vga/TextModePicture.h"
 #include "pc/window/PictureFit.h"
 
@@ -57,23 +58,6 @@ void WatchSignals(std::uint32_t wakeEvent) {
     }
 }
 
-// Threads made while this is held (the window system's, the signal watcher) inherit it, so
-// the program's signals stay on the program's own thread.
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &saved_);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t saved_;
-};
-
 std::uint64_t MonotonicUs() {
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -100,7 +84,9 @@ bool WindowPlatform::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     {
-        SignalsBlocked blocked;
+        // The window system's threads, and the signal watcher, keep the program's signals
+        // off themselves: they inherit the mask held here.
+        sound::SignalsBlocked blocked;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
             return false;
