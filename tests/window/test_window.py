@@ -74,6 +74,19 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
         self.assertEqual(os.listdir(home), [])
 
+    def test_it_works_in_the_documents_folder_when_one_is_named_else_at_home(self):
+        home = scratch_folder(self)
+        documents = os.path.join(home, "Documents")
+        os.mkdir(documents)
+        for named, folder in [(documents, documents), (os.path.join(home, "gone"), home), ("", home)]:
+            with self.subTest(named=named), WindowRun(server, home, env={"XDG_DOCUMENTS_DIR": named}) as w:
+                w.wait_window()
+                w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+                self.assertEqual(os.readlink("/proc/%d/cwd" % w.proc.pid), folder)
+                self.assertTrue(w.title().endswith("go to " + folder), w.title())
+                w.close()
+                self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+
     def test_forms_typed_on_the_desktop_write_the_bytes_the_terminal_writes(self):
         answers = {
             "3": ["THE GRID", "\r", "OPERATOR", "\r", "5551234567", "\r", "\r", "HOMEBREW", "\r",

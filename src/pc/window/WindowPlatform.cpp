@@ -1,10 +1,9 @@
 #include "pc/window/WindowPlatform.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <csignal>
@@ -22,8 +21,8 @@ namespace {
 
 constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
 
-// Written by the handlers, read by the loop. Counters rather than flags, so a signal that
-// lands while the loop is reading one is never lost.
+// Written by the handlers, read by the loop. Breaks are counted, so one that lands while
+// the loop is taking another is never lost.
 volatile sig_atomic_t breakCount = 0;
 volatile sig_atomic_t endSignal = 0;
 int wakePipe[2] = {-1, -1};
@@ -80,7 +79,8 @@ bool WindowPlatform::Open(std::string& error) {
     // screen anyone sees, or on the console under the desktop. SDL_VIDEODRIVER still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // The picture is redrawn only when it changes; a compositor keeps it on screen.
+    // A window of text that mostly waits: the desktop's compositor stays on for it, as for
+    // any other window (SDL turns it off by default, for games).
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     {
