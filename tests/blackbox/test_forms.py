@@ -54,12 +54,6 @@ class WorkedExample(unittest.TestCase):
         self.assertEqual(data[-2:], b"\r\n")
 
 
-def drop_to_nobody():
-    os.setgroups([])
-    os.setgid(65534)
-    os.setuid(65534)
-
-
 class Failures(unittest.TestCase):
     """Each case: how the folder is prepared, how the child is started, the code it must
     end with, and what the answer file must hold afterwards."""
@@ -92,13 +86,13 @@ class Failures(unittest.TestCase):
 
     def test_a_read_only_answer_file_ends_with_5_and_stays_unchanged(self):
         folder = scratch_folder(self)
-        os.chmod(folder, 0o777)
         path = os.path.join(folder, "zyph_bbs.req")
         with open(path, "wb") as f:
             f.write(b"earlier answers\r\n")
         os.chmod(path, 0o444)
-        # Root may write anything: the run is made as a user who may not.
-        self.run_case(folder, 5, preexec=drop_to_nobody if os.getuid() == 0 else None)
+        # DOS's read-only attribute holds whoever runs the program, root too (the README's
+        # commands run as root).
+        self.run_case(folder, 5)
         self.assertEqual(read_bytes(path), b"earlier answers\r\n")
 
     def test_a_full_disk_ends_with_101_and_keeps_what_reached_it(self):
