@@ -11,7 +11,7 @@
 
 #include "KeyEvents.h"
 #include "pc/terminal/KeyDecoder.h"
-#include "pc/terminal/KeyTable.h"
+#include "pc/KeyTable.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ constexpr std::uint8_t kCtrlAtScan = 3;
 // Every scan code the decoder may report with character 0.
 std::array<bool, 256> KnownScanCodes() {
     std::array<bool, 256> known{};
-    for (const auto& key : pc::terminal::kKeySequences) {
+    for (const auto& key : pc::kKeySequences) {
         for (const std::uint8_t scan : {key.plain, key.shift, key.ctrl, key.alt}) known[scan] = scan != 0;
     }
-    for (const std::uint8_t scan : pc::terminal::kLetterScanCodes) known[scan] = true;
+    for (const std::uint8_t scan : pc::kLetterScanCodes) known[scan] = true;
     known[kCtrlAtScan] = true;
     return known;
 }
@@ -81,7 +81,7 @@ void CheckAltLetters(bool cp437) {
             const std::uint8_t bytes[] = {kEsc, letter};
             const auto events = DecodeWhole(bytes, sizeof bytes, cp437, false);
             Require(events.size() == 1 && events[0].kind == KeyEvent::Key);
-            Require(events[0].word == pc::terminal::kLetterScanCodes[i] << 8);
+            Require(events[0].word == pc::kLetterScanCodes[i] << 8);
         }
     }
 }

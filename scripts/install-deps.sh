@@ -19,6 +19,7 @@ test_packages=(
   dpkg-dev groff-base                       # the .deb's dependencies; the man page check
   file                                      # CPack's dpkg-shlibdeps step finds the ELF files with it
   inetutils-telnetd inetutils-inetd inetutils-telnet openssh-server openssh-client socat  # the door tests
+  xvfb openbox xdotool x11-apps desktop-file-utils  # the window tests (X server, window manager, typing, xwd), the menu entry check
 )
 
 case "${1:-test}" in

@@ -90,7 +90,8 @@ void SdlOutput::Close() {
     device_ = 0;
     source_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_Quit();
+    // The rest of SDL only when nothing else holds it: a desktop window shares it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void SdlOutput::HearTheTail() {

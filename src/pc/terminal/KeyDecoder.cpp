@@ -1,7 +1,7 @@
 #include "pc/terminal/KeyDecoder.h"
 
 #include "pc/Cp437.h"
-#include "pc/terminal/KeyTable.h"
+#include "pc/KeyTable.h"
 
 namespace pc::terminal {
 
@@ -94,13 +94,6 @@ std::uint8_t ScanFor(const KeySequence& key, int modifier) {
     case 5: return key.ctrl;
     default: return 0;
     }
-}
-
-const KeySequence* Find(KeyForm form, std::uint8_t final, int number) {
-    for (const KeySequence& key : kKeySequences) {
-        if (key.form == form && key.final == final && (form != KeyForm::Tilde || key.number == number)) return &key;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -249,7 +242,7 @@ void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
         if (p.count == 2 && p.value[0] == 1) modifier = p.value[1];
         else if (p.count != 0) return;
     }
-    const KeySequence* key = Find(form, final, number);
+    const KeySequence* key = FindKeySequence(form, final, number);
     if (key == nullptr) return;
     if (const std::uint8_t scan = ScanFor(*key, modifier); scan != 0) Key(sink, scan, 0);
 }

@@ -1,13 +1,11 @@
 #include "pc/web/WebKeys.h"
 
 #include "pc/Cp437.h"
-#include "pc/terminal/KeyTable.h"
+#include "pc/KeyTable.h"
 
 namespace pc::web {
 
 namespace {
-
-using terminal::KeyForm;
 
 // The keys a terminal sends as escape sequences, by the name a browser gives them, with the
 // sequence xterm sends: the row of the terminal's table that holds their scan codes.
@@ -43,13 +41,6 @@ constexpr CharacterKey kCharacterKeys[] = {
 // The PC's keyboard gives Ctrl+2 (Ctrl+@) as character 0 with scan code 3.
 constexpr std::uint16_t kCtrlAt = 0x0300;
 
-const terminal::KeySequence* FindSequence(KeyForm form, std::uint8_t final, std::uint8_t number) {
-    for (const terminal::KeySequence& s : terminal::kKeySequences) {
-        if (s.form == form && s.final == final && (form != KeyForm::Tilde || s.number == number)) return &s;
-    }
-    return nullptr;
-}
-
 KeyResult Extended(std::uint8_t scan) {
     if (scan == 0) return {KeyAction::Dropped, 0};
     return {KeyAction::Word, static_cast<std::uint16_t>(scan << 8)};
@@ -57,15 +48,7 @@ KeyResult Extended(std::uint8_t scan) {
 
 KeyResult Character(std::uint8_t ch) { return {KeyAction::Word, ch}; }
 
-// The PC has a code for one modifier at a time only.
-KeyResult ScanFor(const terminal::KeySequence& s, Modifiers m) {
-    const int count = m.shift + m.ctrl + m.alt;
-    if (count > 1) return {KeyAction::Dropped, 0};
-    if (m.shift) return Extended(s.shift);
-    if (m.ctrl) return Extended(s.ctrl);
-    if (m.alt) return Extended(s.alt);
-    return Extended(s.plain);
-}
+KeyResult ScanFor(const KeySequence& s, Modifiers m) { return Extended(ScanCodeWith(s, m.shift, m.ctrl, m.alt)); }
 
 bool IsAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
@@ -105,11 +88,11 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
 
     for (const NamedKey& k : kNamedKeys) {
         if (k.name != key) continue;
-        const terminal::KeySequence* s = FindSequence(k.form, k.final, k.number);
+        const KeySequence* s = FindKeySequence(k.form, k.final, k.number);
         return s ? ScanFor(*s, m) : KeyResult{KeyAction::Dropped, 0};
     }
     if (key == "Tab" && m.shift && !m.ctrl && !m.alt) {
-        const terminal::KeySequence* backTab = FindSequence(KeyForm::Csi, 'Z', 0);
+        const KeySequence* backTab = FindKeySequence(KeyForm::Csi, 'Z', 0);
         return backTab ? ScanFor(*backTab, {}) : KeyResult{KeyAction::Dropped, 0};
     }
     for (const CharacterKey& k : kCharacterKeys) {
@@ -131,7 +114,7 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
         // types on this layout.
         if (code.size() == 4 && code.substr(0, 3) == "Key") {
             const char letter = static_cast<char>(code[3] | 0x20);
-            if (letter >= 'a' && letter <= 'z') return Extended(terminal::kLetterScanCodes[letter - 'a']);
+            if (letter >= 'a' && letter <= 'z') return Extended(kLetterScanCodes[letter - 'a']);
         }
         return {KeyAction::Dropped, 0};
     }

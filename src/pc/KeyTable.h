@@ -1,5 +1,7 @@
 // The escape sequences terminals send for the keys the PC has, and the scan codes the PC's
-// keyboard BIOS gives for those keys. Kept as data so a new terminal's dialect is a new row.
+// keyboard BIOS gives for those keys. Kept as data so a new terminal's dialect is a new row;
+// the backends that get named keys (a browser's, a desktop window's) find their scan codes
+// through the row of the sequence xterm sends for the key.
 //
 // The PC's extended keys (character 0, scan code in the high byte):
 //   47h Home  48h Up    49h PgUp  4Bh Left  4Dh Right  4Fh End  50h Down  51h PgDn
@@ -12,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc::terminal {
+namespace pc {
 
 enum class KeyForm : std::uint8_t {
     Csi,    // ESC [ final, or ESC [ 1 ; modifier final
@@ -107,4 +109,20 @@ inline constexpr std::array<std::uint8_t, 26> kLetterScanCodes = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
 };
 
-}  // namespace pc::terminal
+// The row for a key as a terminal sends it (the number counts for the Tilde form only), or
+// null for a sequence no PC key sends.
+constexpr const KeySequence* FindKeySequence(KeyForm form, std::uint8_t final, int number) {
+    for (const KeySequence& key : kKeySequences) {
+        if (key.form == form && key.final == final && (form != KeyForm::Tilde || key.number == number)) return &key;
+    }
+    return nullptr;
+}
+
+// The scan code a key's row gives with the modifiers held, 0 where the PC has none: it has a
+// code for one modifier at a time only.
+constexpr std::uint8_t ScanCodeWith(const KeySequence& key, bool shift, bool ctrl, bool alt) {
+    if (shift + ctrl + alt > 1) return 0;
+    return shift ? key.shift : ctrl ? key.ctrl : alt ? key.alt : key.plain;
+}
+
+}  // namespace pc

@@ -1,0 +1,158 @@
+"""A desktop for the tests: an X server of its own (Xvfb), zyphgen started on it as a
+desktop's menu starts programs (standard input /dev/null, no terminal), and what a person
+does there: look at the window, type with xdotool, close it."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import types
+
+import xwindow
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "tests", "blackbox"))
+sys.path.insert(0, os.path.join(TOP, "tests", "web"))
+# The web tests' VGA rules need only the source folder of the page's harness, not a browser.
+sys.modules.setdefault("page", types.SimpleNamespace(TOP=TOP))
+import vga  # noqa: E402
+import harness  # noqa: E402
+
+ZYPHGEN = os.path.abspath(harness.ZYPHGEN)
+WIDTH, HEIGHT = 720, 400
+
+
+class XServer:
+    """Xvfb on a display number it picks itself, with one screen of `size`, and a window
+    manager (Openbox) that does what a desktop's does: frames, focus, full screen."""
+
+    def __init__(self, size="1024x768"):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin",
+                                        "HOME": "/nonexistent"}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not xwindow.window_manager_running(self.display):
+            if time.monotonic() > deadline or self.manager.poll() is not None:
+                self.stop()
+                raise RuntimeError("the window manager did not start")
+            time.sleep(0.05)
+
+    def stop(self):
+        for proc in (getattr(self, "manager", None), self.proc):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                proc.wait(timeout=10)
+
+
+class WindowRun:
+    """zyphgen started from the desktop, in `home`: no terminal anywhere."""
+
+    def __init__(self, server, home, env=None, argv=None):
+        self.display = server.display
+        full_env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": self.display, "SDL_AUDIODRIVER": "dummy",
+                    "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "desktop-libraries.supp")}
+        # A sanitizer build's settings reach the program; they change nothing otherwise.
+        full_env.update({name: value for name, value in os.environ.items() if name in ("ASAN_OPTIONS", "UBSAN_OPTIONS")})
+        full_env.update(env or {})
+        self.proc = subprocess.Popen(argv or [ZYPHGEN], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, cwd="/", env=full_env, start_new_session=True)
+        self.window = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        self.proc.communicate(timeout=10)
+
+    def xdotool(self, *args):
+        # A UTF-8 locale, or xdotool stops at the first character outside ASCII.
+        return subprocess.run(["xdotool", *args], env={"DISPLAY": self.display, "LANG": "C.UTF-8"}, capture_output=True,
+                              text=True, timeout=20).stdout
+
+    def wait_window(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.xdotool("search", "--pid", str(self.proc.pid)).split()
+            if found:
+                self.window = int(found[0])
+                self.xdotool("windowfocus", "--sync", str(self.window))
+                return self.window
+            if self.proc.poll() is not None:
+                raise AssertionError("zyphgen ended (%s) before its window opened" % self.proc.returncode)
+            time.sleep(0.05)
+        raise AssertionError("no window within %.0f s" % timeout)
+
+    def title(self):
+        return self.xdotool("getwindowname", str(self.window)).strip()
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def key(self, *names):
+        self.xdotool("key", "--delay", "30", *names)
+
+    def close(self):
+        xwindow.ask_to_close(self.display, self.window)
+
+    def shot(self):
+        return xwindow.Screenshot(self.display, self.window)
+
+    def wait_exit(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while self.proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.proc.poll()
+
+    def wait_for_screen(self, image, timeout=10.0, skip=()):
+        """Waits until the window shows every cell of `image` (but `skip`) as the VGA draws it;
+        fails with the first cell that differs."""
+        cells = vga.screen_image(image)
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.shot()
+            wrong = first_wrong_cell(shot, cells, skip)
+            if wrong is None:
+                return shot
+            if time.monotonic() > deadline:
+                raise AssertionError("%s: the cell at %s differs" % (image, wrong))
+            time.sleep(0.1)
+
+
+def picture_rect(width, height):
+    """Where the window puts the 720 x 400 picture: 4:3, whole steps of 720 x 540 that fit."""
+    step = min(width // 720, height // 540)
+    w, h = 720 * step, 540 * step
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def dot(shot, x, y):
+    """The window's pixel for the picture's dot (x, y): the middle of the pixels it covers."""
+    rx, ry, rw, rh = picture_rect(shot.width, shot.height)
+    return shot.rgb(rx + (2 * x + 1) * rw // (2 * WIDTH), ry + (2 * y + 1) * rh // (2 * HEIGHT))
+
+
+def first_wrong_cell(shot, cells, skip=()):
+    for i, (ch, attribute) in enumerate(cells):
+        column, row = i % 80, i // 80
+        if (column, row) in skip:
+            continue
+        expected = vga.cell_pixels(ch, attribute)
+        for line in range(16):
+            for x in range(9):
+                if dot(shot, column * 9 + x, row * 16 + line) != expected[line][x]:
+                    return (column, row)
+    return None

@@ -1,0 +1,96 @@
+"""What a person on the desktop does to a window, done through libX11 (which SDL brings
+along): find it, ask it to close as a window manager's close button does, and photograph
+the screen."""
+
+import ctypes
+import ctypes.util
+import struct
+import subprocess
+
+_x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
+
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                    ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+
+
+def window_manager_running(display):
+    """Whether an EWMH window manager has said so on the root window."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        return False
+    try:
+        kind, fmt, count, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        _x11.XGetWindowProperty(dpy, _x11.XDefaultRootWindow(dpy), _x11.XInternAtom(dpy, b"_NET_SUPPORTING_WM_CHECK", 0),
+                                0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count),
+                                ctypes.byref(after), ctypes.byref(data))
+        if data:
+            _x11.XFree(data)
+        return count.value > 0
+    finally:
+        _x11.XCloseDisplay(dpy)
+
+
+def ask_to_close(display, window):
+    """Sends WM_DELETE_WINDOW, the message a window manager's close button sends."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        event = _Event()
+        event.client.type = CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = _x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = _x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        _x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        _x11.XFlush(dpy)
+    finally:
+        _x11.XCloseDisplay(dpy)
+
+
+class Screenshot:
+    """A window's contents as xwd writes them (ZPixmap, 32 bits a pixel), read as RGB."""
+
+    def __init__(self, display, window):
+        data = subprocess.run(["xwd", "-id", str(window), "-silent", "-display", display], check=True,
+                              capture_output=True).stdout
+        header = struct.unpack(">25I", data[:100])
+        size, pixmap_format, self.width, self.height = header[0], header[2], header[4], header[5]
+        byte_order, bits_per_pixel, self.stride = header[7], header[11], header[12]
+        colours = header[19]
+        # Xvfb's 24-bit depth is kept in 32-bit pixels.
+        if pixmap_format != 2 or self.stride < self.width * 4 or bits_per_pixel not in (24, 32):
+            raise RuntimeError("unexpected xwd format %d, %d bits" % (pixmap_format, bits_per_pixel))
+        self.little = byte_order == 0
+        self.pixels = data[size + colours * 12:]
+
+    def rgb(self, x, y):
+        at = y * self.stride + x * 4
+        p = self.pixels[at:at + 4]
+        return (p[2], p[1], p[0]) if self.little else (p[1], p[2], p[3])
