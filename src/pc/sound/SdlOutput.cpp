@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "pc/sound/SignalsBlocked.h"
+#include "pc/modules/SignalsBlocked.h"
 
 namespace pc::sound {
 

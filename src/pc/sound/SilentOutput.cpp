@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "pc/sound/SignalsBlocked.h"
+#include "pc/modules/SignalsBlocked.h"
 
 namespace pc::sound {
 

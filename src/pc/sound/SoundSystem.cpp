@@ -1,50 +1,19 @@
 #include "pc/sound/SoundSystem.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <vector>
-
-#include "pc/sound/SignalsBlocked.h"
+#include "pc/modules/BackendModule.h"
 #include "pc/sound/SoundBackend.h"
 
 namespace pc::sound {
 
 namespace {
 
-std::string ExecutableFolder() {
-    std::string path(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
-    path.resize(static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/'));
-}
-
-// Absolute paths only: the module is never looked for along the library search path, so
-// what is loaded is what was built or installed with this program.
-std::vector<std::string> BackendPaths(const std::string& folder) {
-    if (!folder.empty()) return {folder + "/" + kSoundBackendFile};
-    const std::string exe = ExecutableFolder();
-    if (exe.empty()) return {};
-    // The build tree keeps it beside the program; an installed program finds it in its own
-    // library folder, whatever the prefix.
-    return {exe + "/" + kSoundBackendFile, exe + "/" + ZYPH_SOUND_BACKEND_FROM_BIN + "/" + kSoundBackendFile};
-}
-
 SoundBackend* LoadBackend(const std::string& folder) {
-    for (const std::string& path : BackendPaths(folder)) {
-        if (::access(path.c_str(), F_OK) != 0) continue;
-        // Library constructors may start threads; they must not take the program's signals.
-        SignalsBlocked blocked;
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) continue;
-        auto entry = reinterpret_cast<SoundBackendEntry>(::dlsym(handle, kSoundBackendEntry));
-        // Ours is never closed: the audio libraries' threads and handlers stay valid to the
-        // end. Anything else goes again.
-        if (SoundBackend* backend = entry ? entry(kSoundBackendVersion) : nullptr) return backend;
-        ::dlclose(handle);
-    }
-    return nullptr;
+    static constexpr BackendModuleName kName{kSoundBackendFile, ZYPH_SOUND_BACKEND_FROM_BIN, kSoundBackendEntry};
+    std::string unused;  // no music is no message: the run says so only by its silence
+    return static_cast<SoundBackend*>(LoadBackendModule(
+        kName, folder,
+        [](void* entry) -> void* { return reinterpret_cast<SoundBackendEntry>(entry)(kSoundBackendVersion); },
+        unused));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <thread>
 
-#include "pc/sound/SignalsBlocked.h"
+#include "pc/modules/SignalsBlocked.h"
 #include "pc/vga/TextModePicture.h"
 #include "pc/window/PictureFit.h"
 
@@ -86,7 +86,7 @@ bool WindowPlatform::Open(std::string& error) {
     {
         // The window system's threads, and the signal watcher, keep the program's signals
         // off themselves: they inherit the mask held here.
-        sound::SignalsBlocked blocked;
+        SignalsBlocked blocked;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
             return false;

@@ -1,12 +1,12 @@
-// Threads the sound starts inherit the mask of the thread that starts them. Holding every
-// signal blocked while they are made keeps the program's signals on its own thread, where
-// the terminal's handlers expect them.
+// Threads that a backend module or its libraries start inherit the mask of the thread that
+// starts them. Holding every signal blocked while they are made keeps the program's signals
+// on its own thread, where the terminal's handlers expect them.
 #pragma once
 
 #include <csignal>
 #include <pthread.h>
 
-namespace pc::sound {
+namespace pc {
 
 class SignalsBlocked {
 public:
@@ -23,4 +23,4 @@ private:
     sigset_t saved_;
 };
 
-}  // namespace pc::sound
+}  // namespace pc
