@@ -123,7 +123,15 @@ class WindowRun:
         cells = vga.screen_image(image)
         deadline = time.monotonic() + timeout
         while True:
-            shot = self.shot()
+            try:
+                shot = self.shot()
+            except subprocess.CalledProcessError:
+                # Not viewable yet (just made, or between windowed and full screen): xwd
+                # cannot read an unmapped window.
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+                continue
             wrong = first_wrong_cell(shot, cells, skip)
             if wrong is None:
                 return shot
