@@ -24,6 +24,13 @@ public:
     virtual void PortWritten(std::uint16_t port, std::uint8_t value) = 0;
 };
 
+// What a presenter compares to tell the picture moved: the change counts of the text buffer,
+// the DAC and the video BIOS (cursor, mode). The start value matches no machine's.
+struct DisplayGenerations {
+    std::uint64_t text = ~0ull, dac = ~0ull, video = ~0ull;
+    friend bool operator==(const DisplayGenerations&, const DisplayGenerations&) = default;
+};
+
 class Machine {
 public:
     explicit Machine(Platform& platform);
@@ -31,6 +38,10 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     Platform& platform() { return platform_; }
+
+    DisplayGenerations DisplayGeneration() const {
+        return {text.Generation(), dac.Generation(), video.Generation()};
+    }
 
     // I/O ports.
     void Out(std::uint16_t port, std::uint8_t value);

@@ -7,14 +7,10 @@ Rgb WidenDacColour(const DacColour& c) {
     return {widen(c.red), widen(c.green), widen(c.blue)};
 }
 
-FrameSource::Generations FrameSource::Now() const {
-    return {machine_.text.Generation(), machine_.dac.Generation(), machine_.video.Generation()};
-}
-
-bool FrameSource::Changed() const { return Now() != seen_; }
+bool FrameSource::Changed() const { return machine_.DisplayGeneration() != seen_; }
 
 void FrameSource::Take(Frame& frame) {
-    seen_ = Now();
+    seen_ = machine_.DisplayGeneration();
     const TextBuffer& text = machine_.text;
     for (int i = 0; i < 16; ++i) frame.palette[static_cast<std::size_t>(i)] = WidenDacColour(machine_.dac.TextColour(i));
     for (int r = 0; r < Frame::kRows; ++r) {

@@ -25,14 +25,8 @@ public:
     void Take(Frame& frame);
 
 private:
-    struct Generations {
-        std::uint64_t text = ~0ull, dac = ~0ull, video = ~0ull;
-        friend bool operator==(const Generations&, const Generations&) = default;
-    };
-    Generations Now() const;
-
     const Machine& machine_;
-    Generations seen_{};
+    DisplayGenerations seen_{};
 };
 
 }  // namespace pc::terminal

@@ -89,9 +89,7 @@ void WebPlatform::Wake() {
 double WebPlatform::DrawFrame(double seconds) {
     const vga::BlinkPhase phase = vga::BlinkPhaseAt(seconds);
     vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
-    drawnText_ = machine_->text.Generation();
-    drawnDac_ = machine_->dac.Generation();
-    drawnVideo_ = machine_->video.Generation();
+    drawn_ = machine_->DisplayGeneration();
     FindChangedRows();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
     // The cursor's phase turns every half of its period; the characters' every half of
@@ -118,10 +116,7 @@ void WebPlatform::FindChangedRows() {
 
 void WebPlatform::AskForFrame() {
     if (!machine_) return;
-    if (machine_->text.Generation() == drawnText_ && machine_->dac.Generation() == drawnDac_ &&
-        machine_->video.Generation() == drawnVideo_) {
-        return;
-    }
+    if (machine_->DisplayGeneration() == drawn_) return;
     PageAskForFrame();
 }
 

@@ -61,7 +61,7 @@ private:
     std::vector<std::uint8_t> picture_;
     std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it
     int changedTop_ = 0, changedBottom_ = 0;
-    std::uint64_t drawnText_ = ~0ull, drawnDac_ = ~0ull, drawnVideo_ = ~0ull;
+    DisplayGenerations drawn_{};
 };
 
 }  // namespace pc::web

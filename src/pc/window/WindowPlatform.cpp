@@ -267,10 +267,7 @@ void WindowPlatform::ToggleFullScreen() {
 bool WindowPlatform::PictureChanged() const {
     if (!machine_) return false;
     if (exposed_) return true;
-    if (machine_->text.Generation() != drawnText_ || machine_->dac.Generation() != drawnDac_ ||
-        machine_->video.Generation() != drawnVideo_) {
-        return true;
-    }
+    if (machine_->DisplayGeneration() != drawn_) return true;
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return false;
     const vga::BlinkPhase phase = vga::BlinkPhaseAt(static_cast<double>(MonotonicUs() - openedAt_) / 1e6);
     return phase.cursorOn != drawnCursorOn_ || phase.charactersOn != drawnCharactersOn_;
@@ -292,9 +289,7 @@ void WindowPlatform::DrawIfDue(bool now) {
     if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
     const vga::BlinkPhase phase = vga::BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
     vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
-    drawnText_ = machine_->text.Generation();
-    drawnDac_ = machine_->dac.Generation();
-    drawnVideo_ = machine_->video.Generation();
+    drawn_ = machine_->DisplayGeneration();
     drawnCursorOn_ = phase.cursorOn;
     drawnCharactersOn_ = phase.charactersOn;
     exposed_ = false;

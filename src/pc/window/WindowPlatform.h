@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/Machine.h"
 #include "pc/window/WindowKeys.h"
 #include "pc/window/WindowPresenter.h"
 
@@ -68,7 +69,7 @@ private:
     std::vector<std::uint8_t> picture_;
     std::uint64_t openedAt_ = 0;
     std::uint64_t lastFrameAt_ = 0;
-    std::uint64_t drawnText_ = ~0ull, drawnDac_ = ~0ull, drawnVideo_ = ~0ull;
+    DisplayGenerations drawn_{};
     bool drawnCursorOn_ = true, drawnCharactersOn_ = true;
     bool exposed_ = true;  // the window needs its picture again, changed or not
 
