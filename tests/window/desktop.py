@@ -86,7 +86,9 @@ class WindowRun:
     def wait_window(self, timeout=10.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = self.xdotool("search", "--pid", str(self.proc.pid)).split()
+            # Only a mapped one: SDL and the input method may give the process other windows
+            # that are never shown, and xwd cannot read those.
+            found = self.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid)).split()
             if found:
                 self.window = int(found[0])
                 self.xdotool("windowfocus", "--sync", str(self.window))
