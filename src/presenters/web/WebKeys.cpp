@@ -54,9 +54,21 @@ bool IsAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' &
 
 }  // namespace
 
+namespace {
+
+std::size_t Utf8Length(std::uint8_t lead) {
+    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+}
+
+}  // namespace
+
+bool HasWholeCharacter(std::string_view text) {
+    return !text.empty() && text.size() >= Utf8Length(static_cast<std::uint8_t>(text.front()));
+}
+
 char32_t TakeUtf8(std::string_view& text) {
     const auto lead = static_cast<std::uint8_t>(text.front());
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const std::size_t length = Utf8Length(lead);
     if (length == 0 || text.size() < length) {
         text.remove_prefix(1);
         return U'\uFFFD';
@@ -85,6 +97,9 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
     if (key == "Pause" || key == "Cancel") return {KeyAction::Break, 0};
     // The browser's own: its shortcuts on the Command key, and Ctrl+V, which pastes.
     if (m.meta) return {KeyAction::NotOurs, 0};
+    // F5 reloads the page; the program gives the key no meaning, and leaving it to the
+    // browser is what a visitor expects (the page asks first when a run would be lost).
+    if (key == "F5" && !m.shift && !m.ctrl && !m.alt) return {KeyAction::NotOurs, 0};
 
     for (const NamedKey& k : kNamedKeys) {
         if (k.name != key) continue;
@@ -121,9 +136,15 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
     if (m.ctrl && !altGr) {
         if (cp == U'c' || cp == U'C') return {KeyAction::Break, 0};
         if (cp == U'v' || cp == U'V') return {KeyAction::NotOurs, 0};
-        if (IsAsciiLetter(cp)) return Character(static_cast<std::uint8_t>(cp & 0x1F));
+        // Ctrl+Shift+letter is the browser's (its tools, a hard reload); the PC's control
+        // characters come from Ctrl+letter alone.
+        if (IsAsciiLetter(cp)) {
+            if (m.shift) return {KeyAction::NotOurs, 0};
+            return Character(static_cast<std::uint8_t>(cp & 0x1F));
+        }
         if (cp == U'2' || cp == U'@') return {KeyAction::Word, kCtrlAt};
-        return {KeyAction::Dropped, 0};
+        // Ctrl with a digit or sign: the browser's zoom (Ctrl+plus, minus, 0) and tabs.
+        return {KeyAction::NotOurs, 0};
     }
     const int word = WordForCharacter(cp);
     if (word < 0) return {KeyAction::Dropped, 0};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace pc::web {
 
@@ -30,9 +31,19 @@ struct KeyResult {
 KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers modifiers);
 
 // Pasted text as typed characters, each through `type` as a key word: a character CP437 has
-// as its byte, a line end as Enter; anything else is dropped.
+// as its byte, a line end as Enter; anything else is dropped. `afterCr` carries a CR at the
+// end of one piece of a text over to the next, so a CR LF split between them is one Enter.
 template <typename Type>
-void TranslateText(std::string_view utf8, Type&& type);
+void TranslateText(std::string_view utf8, bool& afterCr, Type&& type);
+template <typename Type>
+void TranslateText(std::string_view utf8, Type&& type) {
+    bool afterCr = false;
+    TranslateText(utf8, afterCr, std::forward<Type>(type));
+}
+
+// True when `text` begins with as many bytes as its first UTF-8 character claims: a piece of
+// a longer text that ends inside a character leaves that character for the next piece.
+bool HasWholeCharacter(std::string_view text);
 
 // One UTF-8 character from the front of `text`, which moves past it; U+FFFD for a broken one.
 char32_t TakeUtf8(std::string_view& text);
@@ -40,8 +51,7 @@ char32_t TakeUtf8(std::string_view& text);
 int WordForCharacter(char32_t cp);
 
 template <typename Type>
-void TranslateText(std::string_view utf8, Type&& type) {
-    bool afterCr = false;
+void TranslateText(std::string_view utf8, bool& afterCr, Type&& type) {
     while (!utf8.empty()) {
         const char32_t cp = TakeUtf8(utf8);
         // CR LF, CR or LF: one Enter, as a terminal sends a pasted line end.
@@ -56,6 +66,22 @@ void TranslateText(std::string_view utf8, Type&& type) {
             type(static_cast<std::uint16_t>(word));
         }
     }
+}
+
+// One piece of a long text, typed while `hasRoom()` says the keys still fit: gives the bytes
+// taken, always whole characters. Unless `last` (no piece follows), a character cut off at
+// the piece's end is left for the next piece.
+template <typename HasRoom, typename Type>
+std::size_t TranslateTextPiece(std::string_view piece, bool last, bool& afterCr, HasRoom&& hasRoom, Type&& type) {
+    std::string_view rest = piece;
+    while (!rest.empty() && hasRoom()) {
+        if (!last && !HasWholeCharacter(rest)) break;
+        std::string_view after = rest;
+        TakeUtf8(after);
+        TranslateText(rest.substr(0, rest.size() - after.size()), afterCr, type);
+        rest = after;
+    }
+    return piece.size() - rest.size();
 }
 
 }  // namespace pc::web

@@ -26,14 +26,21 @@ EM_ASYNC_JS(void, PageSleep, (double ms), {
             if (performance.now() < end) return Module.zyphYield(step);
             // For the benchmarks, which time the program's waits against what they asked.
             if (Module.zyphSleepEnded) Module.zyphSleepEnded(start, ms);
+            // Keys the page holds (a long paste) go in as the program takes them.
+            Module.zyphSlept();
             resolve();
         }
         if (ms > 6) setTimeout(step, ms - 3);
         else Module.zyphYield(step);
     });
 });
+// The program waits for a key: its screen has settled, and the page may hand it the keys it
+// holds; either is done once the program is paused, so no call of the page's runs inside it.
 EM_ASYNC_JS(void, PageWaitForInput, (), {
-    await new Promise(function(resolve) { Module.zyphWake = resolve; });
+    await new Promise(function(resolve) {
+        Module.zyphWake = resolve;
+        Module.zyphWaiting();
+    });
     Module.zyphWake = null;
 });
 EM_ASYNC_JS(void, PageWaitForever, (), {
@@ -53,28 +60,29 @@ constexpr double kBeepSeconds = 0.12;
 
 WebPlatform::WebPlatform() : picture_(vga::kPictureBytes), shown_(vga::kPictureBytes) {}
 
-bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers modifiers) {
-    const KeyResult r = TranslateKey(key, code, modifiers);
-    switch (r.action) {
-    case KeyAction::NotOurs: return false;
-    case KeyAction::Dropped: return true;
-    case KeyAction::Word: Type(r.word); break;
-    case KeyAction::Break:
-        if (machine_) machine_->PressBreak();
-        break;
-    }
+bool WebPlatform::TypeWord(std::uint16_t word) {
+    TakeTypedAhead();
+    if (Room() <= 0) return false;
+    typedAhead_.push_back(word);
+    TakeTypedAhead();
     Wake();
     return true;
 }
 
-void WebPlatform::Paste(std::string_view utf8) {
-    TranslateText(utf8, [this](std::uint16_t word) { Type(word); });
+std::size_t WebPlatform::TypeText(std::string_view text, bool first, bool last) {
+    if (first) textAfterCr_ = false;
+    TakeTypedAhead();
+    const std::size_t taken = TranslateTextPiece(
+        text, last, textAfterCr_, [this] { return Room() > 0; },
+        [this](std::uint16_t word) { typedAhead_.push_back(word); });
+    TakeTypedAhead();
     Wake();
+    return taken;
 }
 
-void WebPlatform::Type(std::uint16_t word) {
-    typedAhead_.push_back(word);
-    TakeTypedAhead();
+void WebPlatform::PressBreak() {
+    if (machine_) machine_->PressBreak();
+    Wake();
 }
 
 void WebPlatform::TakeTypedAhead() {

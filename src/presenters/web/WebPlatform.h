@@ -23,10 +23,22 @@ public:
     void Attach(Machine& machine) { machine_ = &machine; }
     void SetSpeakerSound(SpeakerSound* sound) { speakerSound_ = sound; }
 
-    // From the page's event listeners, at any time, the program running or waiting. True
-    // when the key was the PC's (the page then keeps it from the browser).
-    bool KeyDown(std::string_view key, std::string_view code, Modifiers modifiers);
-    void Paste(std::string_view utf8);
+    // From the page's event listeners and waits, while the program is paused in a wait: each
+    // call returns before the program goes on, so none of them may wait itself.
+    //
+    // Keys typed ahead are held here up to kTypedAhead words; the page keeps what is typed
+    // past that (a long paste, say) and feeds it as Room() allows, so nothing is lost and
+    // nothing grows without end inside the program.
+    static constexpr int kTypedAhead = 256;
+    int Room() const { return kTypedAhead - static_cast<int>(typedAhead_.size()); }
+    // False when there is no room; the page keeps the word for later.
+    bool TypeWord(std::uint16_t word);
+    // Types UTF-8 `text` as characters until there is no room, and gives the bytes it took,
+    // always whole characters. `first` starts a new text (a line end split between two
+    // pieces is one Enter); `last` says no piece follows, so a broken character at its end
+    // is dropped rather than waited for.
+    std::size_t TypeText(std::string_view text, bool first, bool last);
+    void PressBreak();
 
     // Draws the picture as it stands at `seconds` of page time. Gives the milliseconds until
     // the blinking cursor or text next changes, or -1 when nothing on screen blinks.
@@ -52,12 +64,12 @@ private:
     void AskForFrame();
     // Keys typed past what the BIOS buffer holds wait here, in order, for room.
     void TakeTypedAhead();
-    void Type(std::uint16_t word);
     void Wake();
 
     Machine* machine_ = nullptr;
     SpeakerSound* speakerSound_ = nullptr;
     std::deque<std::uint16_t> typedAhead_;
+    bool textAfterCr_ = false;
     std::vector<std::uint8_t> picture_;
     std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it
     int changedTop_ = 0, changedBottom_ = 0;
