@@ -12,6 +12,7 @@ import unittest
 
 import harness
 from harness import Session, read_bytes, scratch_folder
+from test_faults import assert_shell_finds_the_terminal_as_it_was
 from test_music import MODULE_NAME, short_module
 
 AUDIO_LIBRARIES = ("libSDL2", "libxmp", "libasound", "libpulse", "zyphgen-sound")
@@ -78,7 +79,10 @@ class AudioStackOnlyForMusic(unittest.TestCase):
         self.assertTrue(os.path.exists(audio))
 
     def test_without_a_usable_backend_the_music_falls_back_to_silence(self):
-        for case in ["missing", "not a library", "another library"]:
+        for case in ["missing", "not a library", "another library", "cut short", "writable by others",
+                     "in a folder others may write", "a symlink to a planted one", "owned by another user"]:
+            if case == "owned by another user" and os.geteuid() != 0:
+                continue  # only root can give a file away
             with self.subTest(case):
                 alone = scratch_folder(self)
                 program = os.path.join(alone, "zyphgen")
@@ -89,6 +93,17 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                         f.write(b"\x7fELF" + b"\x00" * 200)
                 elif case == "another library":
                     shutil.copy("/lib/x86_64-linux-gnu/libm.so.6", backend)
+                elif case == "cut short":
+                    # Inside its loaded segments: mapped, it faults on first touch.
+                    with open(built_backend(), "rb") as f, open(backend, "wb") as cut:
+                        cut.write(f.read(8000))
+                elif case == "a symlink to a planted one":
+                    planted = plant_backend(scratch_folder(self), open_folder=True)
+                    os.symlink(planted, backend)
+                elif case != "missing":
+                    plant_backend(alone, open_folder=case == "in a folder others may write",
+                                  open_file=case == "writable by others",
+                                  owner=65534 if case == "owned by another user" else None)
                 folder = scratch_folder(self)
                 audio, env = start_with_module(folder)
                 with Session(cwd=folder, env=env, argv=[program]) as s:
@@ -103,7 +118,62 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                     self.assertEqual(s.wait_exit(), 0)
                     # Nothing about the backend reached the screen.
                     self.assertNotIn(b"zyphgen-sound", bytes(s.raw))
+                    assert_shell_finds_the_terminal_as_it_was(self, s)
                 self.assertFalse(os.path.exists(audio))
+
+    def test_a_symlink_to_the_backend_built_with_the_program_is_followed(self):
+        alone = scratch_folder(self)
+        program = os.path.join(alone, "zyphgen")
+        shutil.copy(harness.ZYPHGEN, program)
+        os.symlink(built_backend(), os.path.join(alone, "zyphgen-sound.so"))
+        folder = scratch_folder(self)
+        audio, env = start_with_module(folder)
+        with Session(cwd=folder, env=env, argv=[program]) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send("y")
+            s.wait_text(56, 13, "zyph")
+            s.pump(0.5)
+            self.assertIn("zyphgen-sound", mapped_audio(s.proc.pid))
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(os.path.exists(audio))
+
+    def test_a_backend_that_crashes_as_it_loads_leaves_the_terminal_as_it_was(self):
+        alone = scratch_folder(self)
+        program = os.path.join(alone, "zyphgen")
+        shutil.copy(harness.ZYPHGEN, program)
+        source = os.path.join(alone, "crash.c")
+        with open(source, "w") as f:
+            f.write("__attribute__((constructor)) static void crash(void) { *(volatile int *)0 = 1; }\n")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", os.path.join(alone, "zyphgen-sound.so"), source],
+                       check=True, capture_output=True)
+        folder = scratch_folder(self)
+        _, env = start_with_module(folder)
+        with Session(cwd=folder, env=env, argv=[program]) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send("y")
+            self.assertEqual(s.wait_exit(), -signal.SIGSEGV)
+            assert_shell_finds_the_terminal_as_it_was(self, s)
+
+
+def built_backend():
+    return os.path.join(os.path.dirname(os.path.abspath(harness.ZYPHGEN)), "zyphgen-sound.so")
+
+
+def plant_backend(folder, open_folder=False, open_file=False, owner=None):
+    """A working copy of the backend that someone other than its user could have put or
+    changed there."""
+    backend = os.path.join(folder, "zyphgen-sound.so")
+    shutil.copy(built_backend(), backend)
+    if open_folder:
+        os.chmod(folder, 0o1777)
+    if open_file:
+        os.chmod(backend, 0o666)
+    if owner is not None:
+        os.chown(backend, owner, owner)
+    return backend
 
 
 def peak(samples):
