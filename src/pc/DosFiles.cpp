@@ -44,12 +44,10 @@ void SetNonBlocking(int fd, bool on) {
     if (wanted != flags) ::fcntl(fd, F_SETFL, wanted);
 }
 
-// A regular file opened for writing is held for as long as it is open, so that a second
-// run in the same folder is refused it, as DOS's file sharing refused a file another
-// program had open for writing, instead of cutting it short under the first run. The
-// lock is advisory and held on the open file: it goes with the descriptor, at the close or
-// at the end of the process however that comes. A file system that keeps no locks is
-// written unlocked, as before.
+// A regular file opened for writing is held while it is open, so that a second run in the
+// same folder is refused it instead of cutting it short under the first. The lock belongs
+// to the open file and goes with it, at the close or however the process ends. A file
+// system that keeps no locks is written unlocked.
 std::uint16_t HoldForWriting(int fd) {
     int held;
     do {
