@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +34,32 @@ std::vector<std::string> ModulePaths(const BackendModuleName& name, const std::s
     return {exe + "/" + file, exe + "/" + std::string(name.fromBin) + "/" + file};
 }
 
+// Whether the owner is the group's one member: a user's private group, which Debian's
+// umask of 002 leaves writable on everything its users make, lets no one else write.
+bool GroupOfOwnerAlone(uid_t owner, gid_t gid) {
+    const struct passwd* user = ::getpwuid(owner);
+    const struct group* group = user ? ::getgrgid(gid) : nullptr;
+    if (!group) return false;
+    const std::string name = user->pw_name;
+    bool ownerIn = user->pw_gid == gid;
+    for (char** member = group->gr_mem; *member; ++member) {
+        if (name != *member) return false;
+        ownerIn = true;
+    }
+    if (!ownerIn) return false;
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd* other = ::getpwent()) alone = alone && (other->pw_gid != gid || other->pw_uid == owner);
+    ::endpwent();
+    return alone;
+}
+
 // Whoever may change a file or its folder decides what runs inside this process: only root
 // and the user running the program may.
 bool OwnedSafely(const struct stat& st) {
-    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & S_IWOTH) != 0) return false;
+    return (st.st_mode & S_IWGRP) == 0 || GroupOfOwnerAlone(st.st_uid, st.st_gid);
 }
 
 std::string RealPath(const std::string& path) {

@@ -3,7 +3,9 @@ its sound backend plays on in silence, and on every way out the sound dies away 
 stopping mid-wave."""
 
 import array
+import grp
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -80,8 +82,9 @@ class AudioStackOnlyForMusic(unittest.TestCase):
 
     def test_without_a_usable_backend_the_music_falls_back_to_silence(self):
         for case in ["missing", "not a library", "another library", "cut short", "writable by others",
-                     "in a folder others may write", "a symlink to a planted one", "owned by another user"]:
-            if case == "owned by another user" and os.geteuid() != 0:
+                     "in a folder others may write", "a symlink to a planted one", "owned by another user",
+                     "writable by a group not the owner's own"]:
+            if case in ("owned by another user", "writable by a group not the owner's own") and os.geteuid() != 0:
                 continue  # only root can give a file away
             with self.subTest(case):
                 alone = scratch_folder(self)
@@ -100,6 +103,8 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                 elif case == "a symlink to a planted one":
                     planted = plant_backend(scratch_folder(self), open_folder=True)
                     os.symlink(planted, backend)
+                elif case == "writable by a group not the owner's own":
+                    plant_backend(alone, group=(NO_SUCH_GROUP, 0o775))
                 elif case != "missing":
                     plant_backend(alone, open_folder=case == "in a folder others may write",
                                   open_file=case == "writable by others",
@@ -121,24 +126,33 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                     assert_shell_finds_the_terminal_as_it_was(self, s)
                 self.assertFalse(os.path.exists(audio))
 
-    def test_a_symlink_to_the_backend_built_with_the_program_is_followed(self):
-        alone = scratch_folder(self)
-        program = os.path.join(alone, "zyphgen")
-        shutil.copy(harness.ZYPHGEN, program)
-        os.symlink(built_backend(), os.path.join(alone, "zyphgen-sound.so"))
-        folder = scratch_folder(self)
-        audio, env = start_with_module(folder)
-        with Session(cwd=folder, env=env, argv=[program]) as s:
-            s.wait_text(26, 5, "want some muzic :")
-            s.send("y")
-            s.wait_text(56, 13, "zyph")
-            s.pump(0.5)
-            self.assertIn("zyphgen-sound", mapped_audio(s.proc.pid))
-            s.send(" ")
-            s.wait_text(16, 14, "[ 1 ]  member application")
-            s.send("x")
-            self.assertEqual(s.wait_exit(), 0)
-        self.assertTrue(os.path.exists(audio))
+    def test_a_backend_only_its_user_may_change_is_loaded(self):
+        """A symlink to the backend built with the program, and a backend made under the
+        umask 002 that Debian gives its users, writable by the user's own group."""
+        for case in ["a symlink to the built one", "writable by the owner's own group"]:
+            if case == "writable by the owner's own group" and not own_group_alone():
+                continue  # the test's user shares its group: it is right to refuse that
+            with self.subTest(case):
+                alone = scratch_folder(self)
+                program = os.path.join(alone, "zyphgen")
+                shutil.copy(harness.ZYPHGEN, program)
+                if case == "a symlink to the built one":
+                    os.symlink(built_backend(), os.path.join(alone, "zyphgen-sound.so"))
+                else:
+                    plant_backend(alone, group=(os.getegid(), 0o775))
+                folder = scratch_folder(self)
+                audio, env = start_with_module(folder)
+                with Session(cwd=folder, env=env, argv=[program]) as s:
+                    s.wait_text(26, 5, "want some muzic :")
+                    s.send("y")
+                    s.wait_text(56, 13, "zyph")
+                    s.pump(0.5)
+                    self.assertIn("zyphgen-sound", mapped_audio(s.proc.pid))
+                    s.send(" ")
+                    s.wait_text(16, 14, "[ 1 ]  member application")
+                    s.send("x")
+                    self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(os.path.exists(audio))
 
     def test_a_backend_that_crashes_as_it_loads_leaves_the_terminal_as_it_was(self):
         alone = scratch_folder(self)
@@ -162,9 +176,21 @@ def built_backend():
     return os.path.join(os.path.dirname(os.path.abspath(harness.ZYPHGEN)), "zyphgen-sound.so")
 
 
-def plant_backend(folder, open_folder=False, open_file=False, owner=None):
-    """A working copy of the backend that someone other than its user could have put or
-    changed there."""
+def own_group_alone():
+    """Whether the test's user is the one member of its own group."""
+    gid, name = os.getegid(), pwd.getpwuid(os.geteuid()).pw_name
+    members = set(grp.getgrgid(gid).gr_mem) | {user.pw_name for user in pwd.getpwall() if user.pw_gid == gid}
+    return members == {name}
+
+
+# A group id that names no group, so no one can say who is in it.
+NO_SUCH_GROUP = 54321
+
+
+def plant_backend(folder, open_folder=False, open_file=False, owner=None, group=None):
+    """A working copy of the backend, and who besides its user could have put or changed
+    it there: the folder or the file open to everyone, another owner, or `group` (a group
+    id and the mode it has on file and folder)."""
     backend = os.path.join(folder, "zyphgen-sound.so")
     shutil.copy(built_backend(), backend)
     if open_folder:
@@ -173,6 +199,10 @@ def plant_backend(folder, open_folder=False, open_file=False, owner=None):
         os.chmod(backend, 0o666)
     if owner is not None:
         os.chown(backend, owner, owner)
+    if group is not None:
+        for path in (folder, backend):
+            os.chown(path, -1, group[0])
+            os.chmod(path, group[1])
     return backend
 
 
