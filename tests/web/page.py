@@ -58,6 +58,7 @@ class Server:
     """build-web/site/ on 127.0.0.1, on a free port, with `headers` on every answer."""
 
     def __init__(self, folder=SITE, headers=None):
+        self.folder = folder
         handler = functools.partial(type("Handler", (Quiet,), {"extra_headers": headers or {}}), directory=folder)
         self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True

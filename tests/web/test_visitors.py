@@ -4,10 +4,12 @@ screen reader's view, a strict Content-Security-Policy, the page kept on disk, a
 dies, and a reload that must not lose the answers."""
 
 import os
+import shutil
+import tempfile
 import time
 import unittest
 
-from page import Browser, Page, Server, CTRL, SHIFT, STRICT_CSP, TOP
+from page import Browser, Page, Server, CTRL, SHIFT, SITE, STRICT_CSP, TOP
 import test_page
 from test_page import PROMPT_CURSOR, fresh_page, to_menu, wait_for_screen
 from harness import Session, read_bytes  # the native program's, on the path test_page gives
@@ -151,8 +153,13 @@ class Phone(unittest.TestCase):
             wait_for_screen(page, "2-menu.xb")
             page.insert_text("3")
             for i, answer in enumerate(REQUEST):
-                # The soft keyboard's letters come as text; its Enter as a key or, on the
-                # row of the PC's keys, as a tap.
+                # The soft keyboard's letters come as text, or as an input method's word
+                # once it is finished; its Enter as a key or, on the row of the PC's keys,
+                # as a tap.
+                if i == 1:
+                    for part in (answer[:2], answer[:-1]):
+                        phone.call("Input.imeSetComposition", text=part, selectionStart=len(part),
+                                   selectionEnd=len(part))
                 page.insert_text(answer[:-1])
                 if i % 2:
                     page.tap("#pad [data-key=Enter]")
@@ -241,9 +248,11 @@ class ScreenReader(unittest.TestCase):
         page.wait_for("window.heard.length > 2")
         self.assertEqual(page.js("window.heard[window.heard.length - 1]"), "Sysops Name :")
 
-        # The leave key is in the screen's description, and the end is said.
-        described = page.js("document.getElementById(document.getElementById('keys').getAttribute('aria-describedby')).textContent")
-        self.assertIn("F6", described)
+        # The screen in the tree: a text box that names the key that leaves it.
+        screen = [n for n in page.b.call("Accessibility.getFullAXTree")["nodes"]
+                  if n.get("name", {}).get("value") == "zyphgen's screen"]
+        self.assertEqual([n["role"]["value"] for n in screen], ["textbox"])
+        self.assertIn("F6 moves from the screen", screen[0]["description"]["value"])
 
     def test_axe_finds_no_serious_or_critical_violation(self):
         if not os.path.exists(AXE):
@@ -272,11 +281,21 @@ class Starts(unittest.TestCase):
         finally:
             strict.close()
 
-    def test_a_policy_without_webassembly_and_a_page_off_disk_say_why_they_cannot_start(self):
+    def test_a_page_that_cannot_start_says_why(self):
         no_wasm = Server(headers={"Content-Security-Policy": "default-src 'self'"})
+        servers = [no_wasm]
         try:
+            missing = {}
+            for name in ("zyphgen.wasm", "zyphgen.js"):
+                folder = tempfile.mkdtemp(prefix="zyphgen-site-")
+                shutil.copytree(SITE, folder, dirs_exist_ok=True)
+                os.remove(os.path.join(folder, name))
+                servers.append(Server(folder))
+                missing[name] = servers[-1].url
             for url, says in [(no_wasm.url, "'wasm-unsafe-eval'"),
-                              ("file://" + os.path.join(TOP, "build-web", "site", "index.html"), "zyphgen.html")]:
+                              ("file://" + os.path.join(SITE, "index.html"), "zyphgen.html"),
+                              (missing["zyphgen.wasm"], "zyphgen.wasm, the program itself, could not be fetched"),
+                              (missing["zyphgen.js"], "zyphgen.js, the program, did not load")]:
                 with self.subTest(url):
                     page = Page(test_page.browser, url, starts=False)
                     page.wait_for("typeof zyphgenPage === 'object' && zyphgenPage.failure !== null",
@@ -284,7 +303,10 @@ class Starts(unittest.TestCase):
                     self.assertIn(says, status(page))
                     self.assertFalse(page.js("document.getElementById('again').hidden"))
         finally:
-            no_wasm.close()
+            for each in servers:
+                each.close()
+                if each.folder != SITE:
+                    shutil.rmtree(each.folder, ignore_errors=True)
 
     def test_the_single_file_page_works_from_disk(self):
         page = Page(test_page.browser, "file://" + SINGLE)

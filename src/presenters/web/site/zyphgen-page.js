@@ -423,8 +423,13 @@ const zyphgenPage = (() => {
     if (refusedBy && !inst.ready) {
       say("zyphgen could not start: this site's Content-Security-Policy (" + refusedBy + ') does not let ' +
           "the page run WebAssembly; the site's script-src needs 'wasm-unsafe-eval'.");
+    } else if (!inst.ready && location.protocol === 'file:') {
+      say('zyphgen could not start. ' + fromDisk());
+    } else if (!inst.ready && /fetching of the wasm failed|wasm.*404|failed to load wasm/i.test(message)) {
+      say('zyphgen could not start: zyphgen.wasm, the program itself, could not be fetched. ' +
+          'Check that it is beside this page on the server.');
     } else if (!inst.ready) {
-      say('zyphgen could not start: ' + message + (location.protocol === 'file:' ? ' ' + fromDisk() : ''));
+      say('zyphgen could not start: ' + message);
     } else {
       say('zyphgen stopped: ' + message + '. The answer files offered stay below.');
     }
