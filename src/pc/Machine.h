@@ -59,7 +59,7 @@ public:
     // key when Ctrl+Break is pressed while it waits, so the caller can act on the flag.
     std::uint16_t ReadKey();
 
-    // The Ctrl+Break flag, set from the break interrupt (the terminal's Ctrl+C or SIGINT)
+    // The Ctrl+Break flag, set from the break interrupt (a presenter's Ctrl+C or Pause, or SIGINT)
     // and acted on by the program at its next key read or console write.
     bool BreakPressed() const { return breakPressed_; }
     void PressBreak() { breakPressed_ = true; }
@@ -76,7 +76,7 @@ public:
 
     // The host ends the run under the program (the line dropped, SIGHUP, SIGTERM), an event
     // a DOS PC never had. The program's runtime hooks it at start, as it would an interrupt
-    // vector, to put on disk what must not be lost. A backend about to end the run for the
+    // vector, to put on disk what must not be lost. A presenter about to end the run for the
     // host calls EndForHost, which runs the hooked handler once and then stops the module
     // player, as ending the process does.
     using HostEndHandler = void (*)();
