@@ -9,8 +9,9 @@
 #include "presenters/kit/Keys.h"
 #include "presenters/kit/TypedAhead.h"
 #include "presenters/kit/Utf8.h"
-#include "presenters/terminal/KeyDecoder.h"
 #include "presenters/testmachine/TestMachine.h"
+
+#include "TerminalWords.h"
 
 namespace {
 
@@ -20,21 +21,7 @@ std::vector<std::uint16_t> Typed(const std::string& text) {
     return typed;
 }
 
-class Words : public pc::terminal::KeySink {
-public:
-    std::vector<std::uint16_t> words;
-    void OnKey(std::uint16_t word) override { words.push_back(word); }
-    void OnBreak() override {}
-    void OnCursorReport(int, int) override {}
-};
-
-std::vector<std::uint16_t> TerminalWords(const std::string& bytes) {
-    pc::terminal::KeyDecoder decoder;
-    Words sink;
-    decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, sink);
-    decoder.Tick(1'000'000, sink);
-    return sink.words;
-}
+using pc::testing::TerminalWords;
 
 }  // namespace
 

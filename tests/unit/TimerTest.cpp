@@ -29,6 +29,13 @@ void Wait(pc::Timer& timer, std::uint32_t us) {
     timer.TimedWait(static_cast<std::uint16_t>(us >> 16), static_cast<std::uint16_t>(us & 0xFFFF));
 }
 
+// A wait of `us` the host wakes `lateUs` late from; the host is punctual again after it.
+void WaitWokenLate(LateClock& clock, pc::Timer& timer, std::uint32_t us, std::uint64_t lateUs) {
+    clock.lateBy = lateUs;
+    Wait(timer, us);
+    clock.lateBy = 0;
+}
+
 }  // namespace
 
 TEST(Timer, AnOversleepIsTakenFromAWaitThatFollowsWithinFiftyMilliseconds) {
@@ -46,9 +53,7 @@ TEST(Timer, AnOversleepIsTakenFromAWaitThatFollowsWithinFiftyMilliseconds) {
         SCOPED_TRACE(c.what);
         LateClock clock;
         pc::Timer timer(clock);
-        clock.lateBy = 5'000;
-        Wait(timer, 10'000);
-        clock.lateBy = 0;
+        WaitWokenLate(clock, timer, 10'000, 5'000);
         clock.now += c.gapUs;
         Wait(timer, 10'000);
         ASSERT_EQ(clock.sleptFor.size(), 2u);
@@ -56,29 +61,27 @@ TEST(Timer, AnOversleepIsTakenFromAWaitThatFollowsWithinFiftyMilliseconds) {
     }
 }
 
-TEST(Timer, AtMostFiftyMillisecondsOfOversleepAreMadeUp) {
-    // A host that held the process for 80 ms: the next 100 ms wait is cut by 50 ms only, and
-    // the one after it is not cut at all.
-    LateClock clock;
-    pc::Timer timer(clock);
-    clock.lateBy = 80'000;
-    Wait(timer, 10'000);
-    clock.lateBy = 0;
-    Wait(timer, 100'000);
-    Wait(timer, 100'000);
-    EXPECT_EQ(clock.sleptFor, (std::vector<std::uint64_t>{10'000, 50'000, 100'000}));
-}
-
-TEST(Timer, AnOversleepLongerThanAWaitIsCarriedOnToTheNext) {
-    // Each 3 ms wait after one that overslept by 5 ms is eaten whole, and the rest is taken
-    // from the one after.
-    LateClock clock;
-    pc::Timer timer(clock);
-    clock.lateBy = 5'000;
-    Wait(timer, 3'000);
-    clock.lateBy = 0;
-    Wait(timer, 3'000);
-    Wait(timer, 3'000);
-    Wait(timer, 3'000);
-    EXPECT_EQ(clock.sleptFor, (std::vector<std::uint64_t>{3'000, 1'000, 3'000}));
+TEST(Timer, ACarriedOversleepIsCappedAndTakenFromTheWaitsThatFollow) {
+    struct Case {
+        const char* what;
+        std::uint32_t firstUs;
+        std::uint64_t lateUs;
+        std::vector<std::uint32_t> nextUs;
+        std::vector<std::uint64_t> slept;
+    } cases[] = {
+        // A host that held the process for 80 ms: the next wait is cut by 50 ms only, and the
+        // one after it not at all.
+        {"held for 80 ms", 10'000, 80'000, {100'000, 100'000}, {10'000, 50'000, 100'000}},
+        // A 5 ms oversleep eats the next 3 ms wait whole, and the rest of it is taken from
+        // the one after.
+        {"longer than a wait", 3'000, 5'000, {3'000, 3'000, 3'000}, {3'000, 1'000, 3'000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LateClock clock;
+        pc::Timer timer(clock);
+        WaitWokenLate(clock, timer, c.firstUs, c.lateUs);
+        for (const std::uint32_t us : c.nextUs) Wait(timer, us);
+        EXPECT_EQ(clock.sleptFor, c.slept);
+    }
 }

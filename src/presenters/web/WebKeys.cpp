@@ -1,6 +1,5 @@
 #include "presenters/web/WebKeys.h"
 
-#include "presenters/kit/Keys.h"
 #include "presenters/kit/Utf8.h"
 
 namespace pc::web {
@@ -58,14 +57,8 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
         if (letter >= 'a' && letter <= 'z') press.letterKey = letter - 'a';
     }
 
-    const kit::KeyResult r = kit::TranslateKeyPress(press);
-    switch (r.action) {
-    case kit::KeyAction::NotOurs: return {KeyAction::NotOurs, 0};
-    case kit::KeyAction::Dropped: return {KeyAction::Dropped, 0};
-    case kit::KeyAction::Word: return {KeyAction::Word, r.word};
-    case kit::KeyAction::Break: return {KeyAction::Break, 0};
-    case kit::KeyAction::Character: break;
-    }
+    const KeyResult r = kit::TranslateKeyPress(press);
+    if (r.action != KeyAction::Character) return r;
     const int word = kit::WordForCharacter(press.character);
     if (word < 0) return {KeyAction::Dropped, 0};
     return {KeyAction::Word, static_cast<std::uint16_t>(word)};

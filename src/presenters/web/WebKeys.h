@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "presenters/kit/Keys.h"
+
 namespace pc::web {
 
 // KeyboardEvent's modifier state.
@@ -13,20 +15,12 @@ struct Modifiers {
     bool shift = false, ctrl = false, alt = false, meta = false;
 };
 
-enum class KeyAction : std::uint8_t {
-    NotOurs,  // the browser's to act on: a modifier alone, a paste, a browser shortcut
-    Dropped,  // a key the PC has no word for; swallowed all the same
-    Word,     // `word` goes into the keyboard buffer
-    Break,    // Ctrl+Break
-};
+using kit::KeyAction;
+using kit::KeyResult;
 
-struct KeyResult {
-    KeyAction action = KeyAction::NotOurs;
-    std::uint16_t word = 0;
-    friend bool operator==(const KeyResult&, const KeyResult&) = default;
-};
-
-// `key` and `code` are KeyboardEvent.key and .code (UTF-8).
+// `key` and `code` are KeyboardEvent.key and .code (UTF-8). NotOurs is what the browser
+// acts on: a modifier alone, a paste, a browser shortcut. A character key comes back as
+// its Word (or Dropped): never as Character.
 KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers modifiers);
 
 }  // namespace pc::web

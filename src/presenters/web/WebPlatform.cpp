@@ -57,6 +57,7 @@ bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers
     const KeyResult r = TranslateKey(key, code, modifiers);
     switch (r.action) {
     case KeyAction::NotOurs: return false;
+    case KeyAction::Character:  // a character comes back as its word
     case KeyAction::Dropped: return true;
     case KeyAction::Word: Type(r.word); break;
     case KeyAction::Break:
