@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "presenters/kit/Clock.h"
 #include "presenters/kit/Keys.h"
 #include "presenters/picture/TextModePicture.h"
 
@@ -115,7 +116,8 @@ void WebPlatform::AskForFrame() {
     PageAskForFrame();
 }
 
-std::uint64_t WebPlatform::Now() { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+// The page's monotonic clock is the browser's performance.now(), the one its waits measure.
+std::uint64_t WebPlatform::Now() { return kit::MonotonicMicroseconds(); }
 
 void WebPlatform::SleepUntil(std::uint64_t deadline) {
     AskForFrame();
