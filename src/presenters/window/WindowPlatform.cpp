@@ -1,8 +1,6 @@
 #include "presenters/window/WindowPlatform.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
