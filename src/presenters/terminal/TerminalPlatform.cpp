@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "presenters/kit/Clock.h"
+#include "presenters/kit/HostSignals.h"
 
 namespace pc::terminal {
 

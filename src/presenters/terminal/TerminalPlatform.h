@@ -11,7 +11,6 @@
 #include "presenters/terminal/FrameSource.h"
 #include "presenters/terminal/FrameWriter.h"
 #include "presenters/terminal/KeyDecoder.h"
-#include "presenters/kit/HostSignals.h"
 #include "presenters/kit/TypedAhead.h"
 #include "presenters/terminal/TerminalOutput.h"
 #include "presenters/terminal/TerminalSession.h"
