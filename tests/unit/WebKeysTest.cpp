@@ -94,33 +94,13 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
     }
 }
 
-TEST(WebKeys, PastedTextIsTypedCharactersWithLineEndsAsEnter) {
-    struct Case {
-        std::string text;
-        std::vector<std::uint16_t> words;
-    } cases[] = {
-        {"ab", {'a', 'b'}},
-        {"a\r\nb\nc\rd", {'a', 13, 'b', 13, 'c', 13, 'd'}},
-        {"\n\n", {13, 13}},
-        {"M\xC3\xBCller \xE2\x82\xAC!", {'M', 0x81, 'l', 'l', 'e', 'r', ' ', '!'}},
-        {"\x1B[A\t", {'[', 'A'}},                    // control bytes are not keys in text
-        {"\xFF\xC3x\xE2\x96\x88", {'x', 0xDB}},      // broken UTF-8 is dropped, not guessed
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<std::uint16_t> typed;
-        pc::web::TranslateText(c.text, [&typed](std::uint16_t w) { typed.push_back(w); });
-        EXPECT_EQ(typed, c.words);
-    }
-}
-
 // A long paste is typed in pieces of a fixed size as room allows: cut anywhere, and with any
 // room, the keys are those of the whole text, a CR LF across a cut still one Enter and a
 // character split across a cut typed once.
 TEST(WebKeys, TextTypedInPiecesGivesTheKeysOfTheWhole) {
     const std::string text = "a\r\nM\xC3\xBCller\r\n\xE2\x96\x88\r\xF0\x9F\x98\x80z";
     std::vector<std::uint16_t> whole;
-    pc::web::TranslateText(text, [&whole](std::uint16_t w) { whole.push_back(w); });
+    pc::kit::TypeText(text, [&whole](std::uint16_t w) { whole.push_back(w); });
     ASSERT_EQ(whole.size(), 12u);  // the emoji is not in code page 437
     // A piece holds at least one whole character, the longest being 4 bytes.
     for (std::size_t piece = 4; piece <= text.size(); ++piece) {
@@ -132,7 +112,7 @@ TEST(WebKeys, TextTypedInPiecesGivesTheKeysOfTheWhole) {
             for (int turn = 0; at < text.size() && turn < 100; ++turn) {
                 const std::size_t end = std::min(at + piece, text.size());
                 int left = room;  // the queue is emptied between turns
-                at += pc::web::TranslateTextPiece(
+                at += pc::web::TypeTextPiece(
                     std::string_view(text).substr(at, end - at), end == text.size(), afterCr,
                     [&left] { return left > 0; }, [&](std::uint16_t w) { typed.push_back(w); --left; });
             }

@@ -1,11 +1,13 @@
-// What the PC's keyboard BIOS gives for a browser's key events: the same words the terminal
-// backend gives for the same keys, found through the terminal's key table (a browser names
-// the key the terminal would send a sequence for). Pure, so it is tested without a browser.
+// What the PC's keyboard BIOS gives for a browser's key events: the DOM's key names as the
+// kit's named keys, and a key press read as the kit reads every presenter's. Pure, so it is
+// tested without a browser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
+
+#include "presenters/kit/Keys.h"
 
 namespace pc::web {
 
@@ -14,71 +16,30 @@ struct Modifiers {
     bool shift = false, ctrl = false, alt = false, meta = false;
 };
 
-enum class KeyAction : std::uint8_t {
-    NotOurs,  // the browser's to act on: a modifier alone, a paste, a browser shortcut
-    Dropped,  // a key the PC has no word for; swallowed all the same
-    Word,     // `word` goes into the keyboard buffer
-    Break,    // Ctrl+Break
-};
+using kit::KeyAction;
+using kit::KeyResult;
 
-struct KeyResult {
-    KeyAction action = KeyAction::NotOurs;
-    std::uint16_t word = 0;
-    friend bool operator==(const KeyResult&, const KeyResult&) = default;
-};
-
-// `key` and `code` are KeyboardEvent.key and .code (UTF-8).
+// `key` and `code` are KeyboardEvent.key and .code (UTF-8). NotOurs is what the browser
+// acts on: a modifier alone, a paste, a browser shortcut. A character key comes back as
+// its Word (or Dropped): never as Character.
 KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers modifiers);
-
-// Pasted text as typed characters, each through `type` as a key word: a character CP437 has
-// as its byte, a line end as Enter; anything else is dropped. `afterCr` carries a CR at the
-// end of one piece of a text over to the next, so a CR LF split between them is one Enter.
-template <typename Type>
-void TranslateText(std::string_view utf8, bool& afterCr, Type&& type);
-template <typename Type>
-void TranslateText(std::string_view utf8, Type&& type) {
-    bool afterCr = false;
-    TranslateText(utf8, afterCr, std::forward<Type>(type));
-}
 
 // True when `text` begins with as many bytes as its first UTF-8 character claims: a piece of
 // a longer text that ends inside a character leaves that character for the next piece.
 bool HasWholeCharacter(std::string_view text);
 
-// One UTF-8 character from the front of `text`, which moves past it; U+FFFD for a broken one.
-char32_t TakeUtf8(std::string_view& text);
-// The key word for a typed character, or -1 when the PC's code page has no such character.
-int WordForCharacter(char32_t cp);
-
-template <typename Type>
-void TranslateText(std::string_view utf8, bool& afterCr, Type&& type) {
-    while (!utf8.empty()) {
-        const char32_t cp = TakeUtf8(utf8);
-        // CR LF, CR or LF: one Enter, as a terminal sends a pasted line end.
-        if (cp == U'\n' && afterCr) {
-            afterCr = false;
-            continue;
-        }
-        afterCr = cp == U'\r';
-        if (cp == U'\r' || cp == U'\n') {
-            type(std::uint16_t{13});
-        } else if (const int word = WordForCharacter(cp); word >= 0) {
-            type(static_cast<std::uint16_t>(word));
-        }
-    }
-}
-
 // One piece of a long text, typed while `hasRoom()` says the keys still fit: gives the bytes
 // taken, always whole characters. Unless `last` (no piece follows), a character cut off at
-// the piece's end is left for the next piece.
+// the piece's end is left for the next piece; `afterCr` carries a CR at a piece's end over
+// to the next, so a CR LF split between them is one Enter.
 template <typename HasRoom, typename Type>
-std::size_t TranslateTextPiece(std::string_view piece, bool last, bool& afterCr, HasRoom&& hasRoom, Type&& type) {
+std::size_t TypeTextPiece(std::string_view piece, bool last, bool& afterCr, HasRoom&& hasRoom, Type&& type) {
     std::string_view rest = piece;
     while (!rest.empty() && hasRoom()) {
         if (!last && !HasWholeCharacter(rest)) break;
         std::string_view after = rest;
-        TakeUtf8(after);
-        TranslateText(rest.substr(0, rest.size() - after.size()), afterCr, type);
+        kit::TakeUtf8(after);
+        kit::TypeText(rest.substr(0, rest.size() - after.size()), afterCr, type);
         rest = after;
     }
     return piece.size() - rest.size();

@@ -65,6 +65,7 @@ EMSCRIPTEN_KEEPALIVE int zyph_key(int keyBytes, int codeBytes, int modifiers) {
     case pc::web::KeyAction::Dropped: return kDropped;
     case pc::web::KeyAction::Break: return kBreak;
     case pc::web::KeyAction::Word: return r.word;
+    case pc::web::KeyAction::Character: break;  // the page's keys come back as their words
     }
     return kDropped;
 }
@@ -130,16 +131,14 @@ EMSCRIPTEN_KEEPALIVE const float* zyph_audio_channels() { return audio ? audio->
 
 int main() {
     static pc::web::WebPlatform platform;
-    static pc::Machine machine(platform);
+    static pc::InstalledPc installed(platform);
+    pc::Machine& machine = installed.machine();
     auto webAudio = std::make_unique<pc::web::WebAudioOutput>();
     audio = webAudio.get();
     static pc::sound::ModuleDriver sound(machine.dos, std::make_unique<pc::sound::XmpPlayer>(), std::move(webAudio),
                                          pc::sound::DosMemory::kConventionalFree,
                                          std::make_unique<pc::web::QuietOutput>());
-    platform.Attach(machine);
-    platform.SetSpeakerSound(&sound);
-    machine.moduleKit = &sound;
-    pc::InstallPc(&machine);
+    machine.InstallSound(&sound, &sound);
     page = &platform;
     thePc = &machine;
     RunShell();

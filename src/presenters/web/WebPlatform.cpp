@@ -2,10 +2,11 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "presenters/kit/Clock.h"
+#include "presenters/kit/Keys.h"
 #include "presenters/picture/TextModePicture.h"
 
 namespace pc::web {
@@ -61,33 +62,29 @@ constexpr double kBeepSeconds = 0.12;
 WebPlatform::WebPlatform() : picture_(vga::kPictureBytes), shown_(vga::kPictureBytes) {}
 
 bool WebPlatform::TypeWord(std::uint16_t word) {
-    TakeTypedAhead();
-    if (Room() <= 0) return false;
-    typedAhead_.push_back(word);
-    TakeTypedAhead();
+    if (!machine_ || typedAhead_.room() <= 0) return false;
+    typedAhead_.Type(word, *machine_);
     Wake();
     return true;
 }
 
 std::size_t WebPlatform::TypeText(std::string_view text, bool first, bool last) {
+    if (!machine_) return 0;
     if (first) textAfterCr_ = false;
-    TakeTypedAhead();
-    const std::size_t taken = TranslateTextPiece(
-        text, last, textAfterCr_, [this] { return Room() > 0; },
-        [this](std::uint16_t word) { typedAhead_.push_back(word); });
-    TakeTypedAhead();
+    const std::size_t taken = TypeTextPiece(
+        text, last, textAfterCr_, [this] { return typedAhead_.room() > 0; },
+        [this](std::uint16_t word) { typedAhead_.Type(word, *machine_); });
     Wake();
     return taken;
 }
 
 void WebPlatform::PressBreak() {
-    if (machine_) machine_->PressBreak();
+    if (machine_) typedAhead_.Break(*machine_);
     Wake();
 }
 
 void WebPlatform::TakeTypedAhead() {
-    if (!machine_) return;
-    while (!typedAhead_.empty() && machine_->keyboard.Push(typedAhead_.front())) typedAhead_.pop_front();
+    if (machine_) typedAhead_.MoveTo(*machine_);
 }
 
 void WebPlatform::Wake() {
@@ -95,16 +92,12 @@ void WebPlatform::Wake() {
 }
 
 double WebPlatform::DrawFrame(double seconds) {
-    const vga::BlinkPhase phase = vga::BlinkPhaseAt(seconds);
+    const BlinkPhase phase = BlinkPhaseAt(seconds);
     vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
     drawn_ = machine_->DisplayGeneration();
     FindChangedRows();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
-    // The cursor's phase turns every half of its period; the characters' every half of
-    // theirs, which is a multiple of it.
-    const double halfPeriod = vga::kCursorBlinkFrames / 2 / vga::kRefreshHz;
-    const double next = (std::floor(seconds / halfPeriod) + 1) * halfPeriod;
-    return (next - seconds) * 1000.0 + 1.0;
+    return (NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;
 }
 
 void WebPlatform::FindChangedRows() {
@@ -128,7 +121,8 @@ void WebPlatform::AskForFrame() {
     PageAskForFrame();
 }
 
-std::uint64_t WebPlatform::Now() { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+// The page's monotonic clock is the browser's performance.now(), the one its waits measure.
+std::uint64_t WebPlatform::Now() { return kit::MonotonicMicroseconds(); }
 
 void WebPlatform::SleepUntil(std::uint64_t deadline) {
     AskForFrame();
@@ -151,7 +145,7 @@ void WebPlatform::WaitForKey() {
 }
 
 void WebPlatform::SpeakerChanged(unsigned hz) {
-    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
+    // With no sound running, a short beep at the tone's pitch stands in for it.
     if (hz != 0) PageBeep(hz, kBeepSeconds);
 }
 

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "pc/SpeakerSound.h"
+#include "presenters/kit/TypedAhead.h"
 #include "presenters/web/WebKeys.h"
 
 namespace pc::web {
@@ -20,17 +19,15 @@ class WebPlatform : public Platform {
 public:
     WebPlatform();
 
-    void Attach(Machine& machine) { machine_ = &machine; }
-    void SetSpeakerSound(SpeakerSound* sound) { speakerSound_ = sound; }
+    void Attach(Machine& machine) override { machine_ = &machine; }
 
     // From the page's event listeners and waits, while the program is paused in a wait: each
     // call returns before the program goes on, so none of them may wait itself.
     //
-    // Keys typed ahead are held here up to kTypedAhead words; the page keeps what is typed
-    // past that (a long paste, say) and feeds it as Room() allows, so nothing is lost and
-    // nothing grows without end inside the program.
-    static constexpr int kTypedAhead = 256;
-    int Room() const { return kTypedAhead - static_cast<int>(typedAhead_.size()); }
+    // The PC's typed-ahead queue is bounded; the page keeps what is typed past it (a long
+    // paste, say) and feeds it as Room() allows, so nothing is refused and nothing grows
+    // without end inside the program.
+    int Room() const { return typedAhead_.room(); }
     // False when there is no room; the page keeps the word for later.
     bool TypeWord(std::uint16_t word);
     // Types UTF-8 `text` as characters until there is no room, and gives the bytes it took,
@@ -38,6 +35,7 @@ public:
     // pieces is one Enter); `last` says no piece follows, so a broken character at its end
     // is dropped rather than waited for.
     std::size_t TypeText(std::string_view text, bool first, bool last);
+    // Ctrl+Break, which throws away the keys typed before it, as the page does its own.
     void PressBreak();
 
     // Draws the picture as it stands at `seconds` of page time. Gives the milliseconds until
@@ -62,13 +60,11 @@ private:
     void FindChangedRows();
     // A frame is asked of the page only when the picture can have changed.
     void AskForFrame();
-    // Keys typed past what the BIOS buffer holds wait here, in order, for room.
     void TakeTypedAhead();
     void Wake();
 
     Machine* machine_ = nullptr;
-    SpeakerSound* speakerSound_ = nullptr;
-    std::deque<std::uint16_t> typedAhead_;
+    kit::TypedAhead typedAhead_;
     bool textAfterCr_ = false;
     std::vector<std::uint8_t> picture_;
     std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it

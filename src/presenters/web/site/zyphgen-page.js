@@ -215,9 +215,14 @@ const zyphgenPage = (() => {
   function pressKey(inst, key, code, modifiers) {
     const word = translate(inst, key, code, modifiers);
     if (word === NOT_OURS) return false;
-    if (word === BREAK) call(inst, m => m._zyph_press_break());
+    if (word === BREAK) pressBreak(inst);
     else if (word >= 0) typeWord(inst, word);
     return true;
+  }
+  // Ctrl+Break throws away what was typed before it, here as in the PC's own queue.
+  function pressBreak(inst) {
+    inst.pending = new Pending();
+    call(inst, m => m._zyph_press_break());
   }
 
   // The screen read out: the rows as text in the page, and, once the program waits for a
@@ -554,7 +559,7 @@ const zyphgenPage = (() => {
     const button = e.target.closest('button');
     const inst = live();
     if (!button || !inst) return;
-    if (button.dataset.key === 'Break') call(inst, m => m._zyph_press_break());
+    if (button.dataset.key === 'Break') pressBreak(inst);
     else pressKey(inst, button.dataset.key, button.dataset.key, 0);
   });
 
