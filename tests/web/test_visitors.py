@@ -171,10 +171,15 @@ class Phone(unittest.TestCase):
         finally:
             phone.close()
 
-    def test_landscape_keeps_the_picture_and_the_keys_on_the_screen(self):
+    def test_landscape_keeps_the_picture_and_the_keys_on_the_screen_and_ctrl_break_is_a_tap(self):
         phone = Browser(phone=(844, 390))
         try:
-            fits(self, fresh_page(phone))
+            page = fresh_page(phone)
+            fits(self, page)
+            to_menu(page)
+            page.tap("#pad [data-key=Break]")
+            page.wait_for("zyphgenPage.exitCode !== null", what="the end of the run")
+            self.assertEqual(page.js("zyphgenPage.exitCode"), 255)
         finally:
             phone.close()
 
