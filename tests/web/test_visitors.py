@@ -3,6 +3,7 @@ must not wear the program down, keys the browser keeps, a phone's touch and soft
 screen reader's view, a strict Content-Security-Policy, the page kept on disk, a run that
 dies, and a reload that must not lose the answers."""
 
+import json
 import os
 import shutil
 import tempfile
@@ -157,11 +158,25 @@ class Phone(unittest.TestCase):
                 # once it is finished; its Enter as a key or, on the row of the PC's keys,
                 # as a tap.
                 if i == 1:
-                    for part in (answer[:2], answer[:-1]):
-                        phone.call("Input.imeSetComposition", text=part, selectionStart=len(part),
-                                   selectionEnd=len(part))
+                    # An input method's word, typed as it grows, before it is finished.
+                    for part in (answer[:1], answer[:2], answer[:3]):
+                        compose(phone, part)
+                    page.wait_for("document.getElementById('screen-text').children[8].textContent"
+                                  ".endsWith('Sysops Name : SYS')", what="the word as it grows")
+                    compose(phone, answer[:-1])
+                if i == 4:
+                    # A word the input method rewrites before it finishes it.
+                    compose(phone, "cx")
+                # What a soft keyboard sends before its text: a key with no name.
+                phone.call("Input.dispatchKeyEvent", type="keyDown", key="Unidentified", windowsVirtualKeyCode=229)
+                phone.call("Input.dispatchKeyEvent", type="keyUp", key="Unidentified", windowsVirtualKeyCode=229)
                 page.insert_text(answer[:-1])
-                if i % 2:
+                if i == 3:
+                    # A slip taken back and the line ended, as a soft keyboard's edits.
+                    page.insert_text("x")
+                    soft_edit(page, "deleteContentBackward")
+                    soft_edit(page, "insertLineBreak")
+                elif i % 2:
                     page.tap("#pad [data-key=Enter]")
                 else:
                     page.press("enter")
@@ -182,6 +197,17 @@ class Phone(unittest.TestCase):
             self.assertEqual(page.js("zyphgenPage.exitCode"), 255)
         finally:
             phone.close()
+
+
+def compose(browser, text):
+    """An input method's word as it stands, not yet finished."""
+    browser.call("Input.imeSetComposition", text=text, selectionStart=len(text), selectionEnd=len(text))
+
+
+def soft_edit(page, kind):
+    """An edit a soft keyboard asks of the text box it types into."""
+    page.js("""document.getElementById('keys').dispatchEvent(
+        new InputEvent('beforeinput', { inputType: %s, bubbles: true, cancelable: true }))""" % json.dumps(kind))
 
 
 def fits(test, page):
@@ -354,7 +380,11 @@ class Leaving(unittest.TestCase):
         page.type("1")
         page.type("HALF")
         page.b.dialogs.clear()
-        page.b.call("Runtime.evaluate", expression="location.reload()", userGesture=True)
+        try:
+            page.b.call("Runtime.evaluate", expression="location.reload()", userGesture=True)
+        except RuntimeError as e:  # the page may be gone before the answer comes
+            if "navigated" not in str(e):
+                raise
         self.assertEqual([d["type"] for d in page.b.dialogs], ["beforeunload"])
         page.wait_for_start()
         page.wait_for("zyphgenPage.files.has('zyph_bbs.req')", what="the last run's file")

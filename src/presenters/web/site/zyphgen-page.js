@@ -444,7 +444,8 @@ const zyphgenPage = (() => {
     if (run && !run.ended) return;
     if (run) stopAudio(run);
     const inst = { module: null, ready: false, ended: false, framePending: false, blinkTimer: 0, audio: null,
-                   beeper: null, pending: new Pending(), typed: false, heard: null, offered: false };
+                   beeper: null, pending: new Pending(), typed: false, heard: null, offered: false,
+                   composed: '' };
     run = inst;
     page.exitCode = null;
     page.failure = null;
@@ -538,13 +539,38 @@ const zyphgenPage = (() => {
       break;
     }
   });
+  // An input method's word is typed as it grows, as a phone's keyboard shows it underlined
+  // letter by letter and finishes it only at a space or Enter: the prompt's Y must not wait
+  // for that. Where the method rewrites what it showed, what was typed of the old text is
+  // taken back with Backspace and the new typed.
+  function compose(inst, text) {
+    const before = [...inst.composed], after = [...text];
+    let same = 0;
+    while (same < before.length && same < after.length && before[same] === after[same]) same++;
+    for (const ch of before.slice(same).reverse()) if (typable(inst, ch)) pressKey(inst, 'Backspace', 'Backspace', 0);
+    typeText(inst, after.slice(same).join(''));
+    inst.composed = text;
+  }
+  // Whether the PC has a key for a character (code page 437 has it), so typing it typed one.
+  function typable(inst, ch) {
+    return ch === '\n' || ch === '\r' || translate(inst, ch, '', 0) >= 0;
+  }
+  keys.addEventListener('compositionstart', () => { const inst = live(); if (inst) inst.composed = ''; });
   keys.addEventListener('compositionend', e => {
     const inst = live();
-    if (inst) typeText(inst, e.data);
+    if (inst) compose(inst, e.data || '');
+    if (inst) inst.composed = '';
     keys.value = '';
   });
   // Nothing stays in the box: what was typed is the program's.
-  keys.addEventListener('input', e => { if (!e.isComposing) keys.value = ''; });
+  keys.addEventListener('input', e => {
+    const inst = live();
+    if (e.isComposing) {
+      if (inst && e.inputType === 'insertCompositionText') compose(inst, e.data || '');
+      return;
+    }
+    keys.value = '';
+  });
   keys.addEventListener('paste', e => {
     e.preventDefault();
     const inst = live();
