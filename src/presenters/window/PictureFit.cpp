@@ -1,6 +1,7 @@
 #include "presenters/window/PictureFit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc::window {
 
@@ -23,6 +24,56 @@ PictureRect FitPicture(int width, int height) {
 
 int OpeningStep(int width, int height) {
     return std::max(1, std::min(width / kShownWidth, height / kShownHeight));
+}
+
+namespace {
+
+// The dot a window pixel shows, counted from the picture's edge, when `dots` dots are spread
+// over `pixels` pixels: the one its middle falls on.
+int DotOf(int pixel, int dots, int pixels) { return (2 * pixel + 1) * dots / (2 * pixels); }
+
+// The first pixel that shows dot `dot` or a later one.
+int FirstPixelOf(int dot, int dots, int pixels) { return (2 * dot * pixels + dots - 1) / (2 * dots); }
+
+}  // namespace
+
+PictureRect ShownArea(const PictureRect& place, const vga::PictureArea& area) {
+    if (place.width <= 0 || place.height <= 0) return {};
+    const int left = FirstPixelOf(area.x, vga::kWidth, place.width);
+    const int right = FirstPixelOf(area.x + area.width, vga::kWidth, place.width);
+    const int top = FirstPixelOf(area.y, vga::kHeight, place.height);
+    const int bottom = FirstPixelOf(area.y + area.height, vga::kHeight, place.height);
+    return {place.x + left, place.y + top, right - left, bottom - top};
+}
+
+void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const PictureRect& shown,
+                  const PixelLayout& layout, std::uint8_t* pixels, int pitch) {
+    if (place.width <= 0 || place.height <= 0 || shown.width <= 0) return;
+    const std::size_t rowBytes = std::size_t(shown.width) * std::size_t(layout.bytesPerPixel);
+    int previousDotY = -1;
+    for (int y = shown.y; y < shown.y + shown.height; ++y) {
+        std::uint8_t* out = pixels + std::ptrdiff_t(y) * pitch + std::ptrdiff_t(shown.x) * layout.bytesPerPixel;
+        const int dotY = DotOf(y - place.y, vga::kHeight, place.height);
+        if (dotY == previousDotY) {
+            // The same line of dots as the row above: its pixels again.
+            std::memcpy(out, out - pitch, rowBytes);
+            continue;
+        }
+        previousDotY = dotY;
+        const std::uint8_t* line = rgba + std::size_t(dotY) * vga::kWidth * 4;
+        for (int x = shown.x; x < shown.x + shown.width; ++x, out += layout.bytesPerPixel) {
+            const std::uint8_t* dot = line + std::size_t(DotOf(x - place.x, vga::kWidth, place.width)) * 4;
+            const std::uint32_t value = std::uint32_t(dot[0] >> layout.redLoss) << layout.redShift |
+                                        std::uint32_t(dot[1] >> layout.greenLoss) << layout.greenShift |
+                                        std::uint32_t(dot[2] >> layout.blueLoss) << layout.blueShift | layout.alphaMask;
+            if (layout.bytesPerPixel == 4) {
+                std::memcpy(out, &value, 4);
+            } else {
+                const auto narrow = static_cast<std::uint16_t>(value);
+                std::memcpy(out, &narrow, 2);
+            }
+        }
+    }
 }
 
 }  // namespace pc::window
