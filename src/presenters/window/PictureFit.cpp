@@ -48,8 +48,11 @@ PictureRect ShownArea(const PictureRect& place, const vga::PictureArea& area) {
 
 void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const PictureRect& shown,
                   const PixelLayout& layout, std::uint8_t* pixels, int pitch) {
-    if (place.width <= 0 || place.height <= 0 || shown.width <= 0) return;
+    if (place.width <= 0 || place.height <= 0 || shown.width <= 0 || shown.height <= 0) return;
     const std::size_t rowBytes = std::size_t(shown.width) * std::size_t(layout.bytesPerPixel);
+    const int firstDot = DotOf(shown.x - place.x, vga::kWidth, place.width);
+    const int lastDot = DotOf(shown.x + shown.width - 1 - place.x, vga::kWidth, place.width);
+    std::uint32_t values[vga::kWidth];  // the line's dots in the window's layout
     int previousDotY = -1;
     for (int y = shown.y; y < shown.y + shown.height; ++y) {
         std::uint8_t* out = pixels + std::ptrdiff_t(y) * pitch + std::ptrdiff_t(shown.x) * layout.bytesPerPixel;
@@ -60,17 +63,29 @@ void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const Pict
             continue;
         }
         previousDotY = dotY;
-        const std::uint8_t* line = rgba + std::size_t(dotY) * vga::kWidth * 4;
-        for (int x = shown.x; x < shown.x + shown.width; ++x, out += layout.bytesPerPixel) {
-            const std::uint8_t* dot = line + std::size_t(DotOf(x - place.x, vga::kWidth, place.width)) * 4;
-            const std::uint32_t value = std::uint32_t(dot[0] >> layout.redLoss) << layout.redShift |
-                                        std::uint32_t(dot[1] >> layout.greenLoss) << layout.greenShift |
-                                        std::uint32_t(dot[2] >> layout.blueLoss) << layout.blueShift | layout.alphaMask;
-            if (layout.bytesPerPixel == 4) {
-                std::memcpy(out, &value, 4);
-            } else {
-                const auto narrow = static_cast<std::uint16_t>(value);
-                std::memcpy(out, &narrow, 2);
+        const std::uint8_t* dot = rgba + (std::size_t(dotY) * vga::kWidth + std::size_t(firstDot)) * 4;
+        for (int x = firstDot; x <= lastDot; ++x, dot += 4) {
+            values[x] = std::uint32_t(dot[0] >> layout.redLoss) << layout.redShift |
+                        std::uint32_t(dot[1] >> layout.greenLoss) << layout.greenShift |
+                        std::uint32_t(dot[2] >> layout.blueLoss) << layout.blueShift | layout.alphaMask;
+        }
+        // DotOf across the row, kept as a quotient and a remainder rather than divided anew.
+        const int twice = 2 * place.width;
+        int numerator = (2 * (shown.x - place.x) + 1) * vga::kWidth;
+        int dotX = numerator / twice, rest = numerator % twice;
+        // The window's pixels are whole words of its own memory (SDL's surface rows are
+        // aligned to them).
+        if (layout.bytesPerPixel == 4) {
+            auto* word = reinterpret_cast<std::uint32_t*>(out);
+            for (int x = 0; x < shown.width; ++x) {
+                word[x] = values[dotX];
+                for (rest += 2 * vga::kWidth; rest >= twice; rest -= twice) ++dotX;
+            }
+        } else {
+            auto* word = reinterpret_cast<std::uint16_t*>(out);
+            for (int x = 0; x < shown.width; ++x) {
+                word[x] = static_cast<std::uint16_t>(values[dotX]);
+                for (rest += 2 * vga::kWidth; rest >= twice; rest -= twice) ++dotX;
             }
         }
     }
