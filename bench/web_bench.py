@@ -7,6 +7,7 @@ headless Chromium:
   fades          the intro's fade-out and the menu's fade-in, 128 waits of 3 ms: their
                  length against the sum of their waits
   at rest        the browser's CPU and the page's frames while the menu waits for a key
+  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second
 
   bench/web_bench.py [--loads N] [--idle S]
 
@@ -120,6 +121,16 @@ def main():
         print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
               "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
         print("  (no DOS emulator's page measured beside it: none is at hand offline)")
+
+        page = Page(browser, server.url + "?blinking")
+        test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})
+        time.sleep(0.5)
+        frames = page.js("zyphgenPage.frames")
+        busy = idle_cpu(browser, args.idle)
+        drawn = page.js("zyphgenPage.frames") - frames
+        print("== blinking: the music prompt's cursor, %.0f s" % args.idle)
+        print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
+              "   (goal: at most 1 %%)" % (busy, drawn, blank))
     finally:
         browser.close()
         server.close()
