@@ -2,6 +2,7 @@
 runs there, as a person sees and types it; anywhere else the terminal stays as it was."""
 
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -106,6 +107,22 @@ class InAWindow(unittest.TestCase):
             w.wait_for_screen("2-menu.xb")
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+        self.assertEqual(os.listdir(home), [])
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_with_no_session_bus_the_window_starts_no_d_bus_of_its_own(self):
+        # D-Bus would start one through dbus-launch, which notes it in ~/.dbus: in the folder
+        # the answers go to. (Where dbus-launch is not installed, the attempt shows all the same.)
+        home = scratch_folder(self)
+        log = os.path.join(scratch_folder(self), "strace")
+        with WindowRun(server, home, argv=["strace", "-f", "-o", log, "-e", "trace=execve", desktop.ZYPHGEN]) as w:
+            deadline = time.monotonic() + 20
+            while not w.xdotool("search", "--onlyvisible", "--name", "Zyph application generator").split():
+                self.assertLess(time.monotonic(), deadline, "no window")
+                time.sleep(0.1)
+            os.killpg(w.proc.pid, signal.SIGHUP)
+        with open(log) as f:
+            self.assertNotIn("dbus-launch", f.read())
         self.assertEqual(os.listdir(home), [])
 
     def test_a_lost_display_keeps_every_answer_ended_with_enter_and_ends_as_a_hang_up(self):
