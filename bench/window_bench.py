@@ -7,7 +7,7 @@ Openbox), drawn each of the two ways it can draw:
                  (SDL_FRAMEBUFFER_ACCELERATION=1; on Xvfb, Mesa's software GL)
 
 For each, at the music prompt, whose cursor blinks 8.75 times a second, and at the menu,
-where nothing moves: the program's CPU (user + system of all its threads) and the X
+where nothing moves: the program's CPU (all its threads' run time) and the X
 server's over the wait, the program's threads and its peak memory (VmHWM).
 
   bench/window_bench.py [--zyphgen PATH] [--idle S]
@@ -27,22 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "window"))
 WAYS = [("framebuffer", {}), ("GL texture", {"SDL_FRAMEBUFFER_ACCELERATION": "1"})]
 
 
-def cpu_seconds(pid):
-    """User + system time of a process, all its threads, from /proc."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def status(pid, name):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith(name + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def idle(pids, seconds):
+def idle(cpu_seconds, pids, seconds):
     """Each process's CPU over `seconds`, in per cent of a core."""
     before = [cpu_seconds(pid) for pid in pids]
     start = time.monotonic()
@@ -59,8 +44,9 @@ def main():
     args = parser.parse_args()
     os.environ["ZYPHGEN"] = os.path.abspath(args.zyphgen)
 
-    import desktop  # noqa: E402 (takes the program from ZYPHGEN)
+    # These take the program from ZYPHGEN.
     from desktop import WindowRun, XServer
+    from program_bench import cpu_seconds, vm_kib
     import test_window
 
     print("== the window at 720 x 540 on Xvfb, %.0f s each" % args.idle)
@@ -72,18 +58,18 @@ def main():
                 w.wait_window()
                 w.wait_for_screen("0-music-prompt.xb", skip={test_window.PROMPT_CURSOR})
                 time.sleep(1.0)
-                program, xserver = idle([w.proc.pid, server.proc.pid], args.idle)
-                threads = status(w.proc.pid, "Threads")
+                program, xserver = idle(cpu_seconds, [w.proc.pid, server.proc.pid], args.idle)
+                threads = vm_kib(w.proc.pid, "Threads")
                 print("  %-12s at the prompt (cursor blinking): the program %.2f %% of a core, the X server"
                       " %.2f %%; %d threads, peak %.1f MiB   (goal: at most 1 %%, 40 MiB)"
-                      % (name, program, xserver, threads, status(w.proc.pid, "VmHWM") / 1024))
+                      % (name, program, xserver, threads, vm_kib(w.proc.pid, "VmHWM") / 1024))
                 w.type("n")
                 w.key("space")
                 w.wait_for_screen("2-menu.xb")
                 time.sleep(1.0)
-                program, xserver = idle([w.proc.pid, server.proc.pid], args.idle)
+                program, xserver = idle(cpu_seconds, [w.proc.pid, server.proc.pid], args.idle)
                 print("  %-12s at the menu (nothing moves):      the program %.2f %% of a core, the X server"
-                      " %.2f %%; peak %.1f MiB" % (name, program, xserver, status(w.proc.pid, "VmHWM") / 1024))
+                      " %.2f %%; peak %.1f MiB" % (name, program, xserver, vm_kib(w.proc.pid, "VmHWM") / 1024))
                 w.close()
                 w.wait_exit()
         finally:
