@@ -14,7 +14,7 @@ namespace {
 
 using pc::vga::PictureArea;
 
-constexpr pc::vga::BlinkPhase kAllOn{true, true};
+constexpr pc::BlinkPhase kAllOn{true, true};
 
 void SetDacEntry(pc::Machine& m, int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     m.Out(0x3C8, static_cast<std::uint8_t>(index));
@@ -41,7 +41,7 @@ TEST(PictureChanges, RedrawOnlyTheCellsThatLookDifferent) {
     struct Case {
         const char* what;
         std::function<void(pc::Machine&)> change;
-        pc::vga::BlinkPhase phase;
+        pc::BlinkPhase phase;
         std::vector<PictureArea> areas;
     } cases[] = {
         {"nothing", [](pc::Machine&) {}, kAllOn, {}},
@@ -116,7 +116,7 @@ TEST(PictureChanges, FramesInARowFollowEachOther) {
     pc::vga::DrawnPicture drawn;
     for (int level = 63; level >= 0; level -= 9) {
         SetDacEntry(m, 62, static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level), 0);
-        for (const pc::vga::BlinkPhase phase : {kAllOn, pc::vga::BlinkPhase{false, true}}) {
+        for (const pc::BlinkPhase phase : {kAllOn, pc::BlinkPhase{false, true}}) {
             pc::vga::DrawTextModeChanges(m.text, m.dac, m.video, phase, drawn, pixels.data());
             pc::vga::DrawTextMode(m.text, m.dac, m.video, phase, whole.data());
             ASSERT_TRUE(pixels == whole) << "level " << level << " cursor " << phase.cursorOn;

@@ -1,14 +1,13 @@
 #include "presenters/picture/TextModePicture.h"
 
-#include <cmath>
+#include <array>
+#include <optional>
 
 #include "presenters/picture/VgaFont.h"
 
 namespace pc::vga {
 
 namespace {
-
-constexpr int kLastScanLine = kCellHeight - 1;
 
 bool IsLineGraphics(std::uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
@@ -21,38 +20,8 @@ void PutPixel(std::uint8_t* p, const Rgb& c) {
 
 }  // namespace
 
-Rgb WidenDacColour(const DacColour& colour) {
-    return Rgb{WidenDacLevel(colour.red), WidenDacLevel(colour.green), WidenDacLevel(colour.blue)};
-}
-
-std::optional<CursorLines> CursorScanLines(const CursorShape& shape) {
-    // Bit 5 of the start register is the CRTC's cursor-off bit.
-    if (shape.start & 0x20) return std::nullopt;
-    const int start = shape.start & 0x1F;
-    const int end = shape.end & 0x1F;
-    CursorLines lines{start, end};
-    if (start < 8 && end < 8) {
-        // The BIOS's emulation of the CGA's 8-line cursor: a cursor in the top four lines
-        // stays where it is, a tall one becomes a block down to the cell's foot, a short one
-        // sits as many lines above the foot's underline as it had.
-        if (end < start || end <= 3) lines = {start, end};
-        else if (start + 2 < end) lines = {start > 2 ? kCellHeight / 2 : start, kLastScanLine};
-        else lines = {start - end + kLastScanLine - 1, kLastScanLine - 1};
-    }
-    // The CRTC shows no cursor whose start is past its end or past the cell.
-    if (lines.first > lines.last || lines.first > kLastScanLine) return std::nullopt;
-    if (lines.last > kLastScanLine) lines.last = kLastScanLine;
-    return lines;
-}
-
-BlinkPhase BlinkPhaseAt(double seconds) {
-    const auto frame = static_cast<long long>(std::floor(seconds * kRefreshHz));
-    return BlinkPhase{frame % kCursorBlinkFrames < kCursorBlinkFrames / 2,
-                      frame % kCharacterBlinkFrames < kCharacterBlinkFrames / 2};
-}
-
 bool PictureBlinks(const TextBuffer& text, const VideoBios& video) {
-    if (video.CursorVisible() && CursorScanLines(video.Shape())) return true;
+    if (video.CursorVisible()) return true;
     const auto& bytes = text.Bytes();
     for (std::size_t i = 1; i < bytes.size(); i += 2) {
         if (bytes[i] & 0x80) return true;
@@ -72,12 +41,12 @@ struct CellLook {
 
 CellLook LookOf(const DrawnPicture& state, int column, int row) {
     const std::size_t at = (std::size_t(row) * TextBuffer::kColumns + std::size_t(column)) * 2;
-    const std::uint8_t attribute = state.cells[at + 1];
+    const TextAttribute attribute = ReadAttribute(state.cells[at + 1]);
     CellLook look;
     look.ch = state.cells[at];
-    look.background = state.colours[(attribute >> 4) & 7];
-    look.foreground = state.colours[attribute & 15];
-    if ((attribute & 0x80) && !state.charactersOn) {
+    look.background = state.colours[static_cast<std::size_t>(attribute.background)];
+    look.foreground = state.colours[static_cast<std::size_t>(attribute.foreground)];
+    if (attribute.blinks && !state.charactersOn) {
         look.ch = 0;  // a blank glyph: the character's dots are hidden
         look.foreground = look.background;
     }
@@ -102,9 +71,9 @@ DrawnPicture StateOf(const TextBuffer& text, const VgaDac& dac, const VideoBios&
     DrawnPicture state;
     state.drawn = true;
     state.cells = text.Bytes();
-    for (int i = 0; i < 16; ++i) state.colours[std::size_t(i)] = WidenDacColour(dac.TextColour(i));
+    state.colours = dac.TextPalette();
     state.charactersOn = phase.charactersOn;
-    if (phase.cursorOn && video.CursorVisible()) state.cursor = CursorScanLines(video.Shape());
+    if (phase.cursorOn) state.cursor = CursorScanLines(video.Shape());
     state.cursorColumn = video.CursorColumn();
     state.cursorRow = video.CursorRow();
     return state;
