@@ -28,8 +28,6 @@ public:
     // window's pixels are to be made again (first shown, exposed, resized).
     void Show(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
 
-    bool Accelerated() const { return renderer_ != nullptr; }
-
 private:
     void ShowOnSurface(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
     void ShowThroughTexture(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
