@@ -7,7 +7,8 @@ headless Chromium:
   fades          the intro's fade-out and the menu's fade-in, 128 waits of 3 ms: their
                  length against the sum of their waits
   at rest        the browser's CPU and the page's frames while the menu waits for a key
-  blinking       the browser's CPU at the music prompt's blinking cursor, and the lines redrawn
+  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second, and
+                 the lines each blink redraws
   typing         100,000 key events and a 1 MiB paste: how fast the program takes them
 
   bench/web_bench.py [--loads N] [--idle S]
@@ -73,6 +74,14 @@ def idle_cpu(browser, seconds):
     return 100 * (process_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start)
 
 
+def page_idle(browser, page, seconds):
+    """The browser's CPU over `seconds` and the frames the page drew meanwhile."""
+    time.sleep(0.5)
+    frames = page.js("zyphgenPage.frames")
+    busy = idle_cpu(browser, seconds)
+    return busy, page.js("zyphgenPage.frames") - frames
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--loads", type=int, default=10)
@@ -114,26 +123,23 @@ def main():
         print("  128 waits of 3 ms (%d host sleeps): %.1f ms for %.1f ms of waits, %.3f of their sum"
               "   (goal: at most 1.02)" % (len(sleeps), length, nominal, length / nominal))
 
-        time.sleep(0.5)
-        frames = page.js("zyphgenPage.frames")
-        busy = idle_cpu(browser, args.idle)
-        drawn = page.js("zyphgenPage.frames") - frames
+        busy, drawn = page_idle(browser, page, args.idle)
         print("== at rest: the menu waiting for a key, %.0f s" % args.idle)
         print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
               "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
         print("  (no DOS emulator's page measured beside it: none is at hand offline)")
 
         # A blinking cursor redraws the cursor's band of 16 lines, not the picture.
-        page = Page(browser, server.url + "?blink")
+        page = Page(browser, server.url + "?blinking")
         test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})
         page.js("""window.bands = []; const put = CanvasRenderingContext2D.prototype.putImageData;
             CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, dx, dy, w, h) {
               window.bands.push(h === undefined ? image.height : h); return put.apply(this, arguments); };""")
-        busy = idle_cpu(browser, args.idle)
-        bands = page.js("window.bands")
-        print("== at the music prompt, the cursor blinking, %.0f s" % args.idle)
-        print("  the browser's CPU %.2f %% of a core, on an empty page %.2f %%; %d redraws of %s lines"
-              "   (goal: at most 1 %%)" % (busy, blank, len(bands), sorted(set(bands)) or "no"))
+        busy, drawn = page_idle(browser, page, args.idle)
+        bands = sorted(set(page.js("window.bands")))
+        print("== blinking: the music prompt's cursor, %.0f s" % args.idle)
+        print("  the browser's CPU %.2f %% of a core, %d frames drawn (of %s lines); on an empty page %.2f %%"
+              "   (goal: at most 1 %%)" % (busy, drawn, bands or "no", blank))
 
         # A long day's typing: keys and pasted text at a full field, which takes them and
         # changes nothing, as fast as the page can hand them over.
