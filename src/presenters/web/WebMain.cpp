@@ -114,12 +114,19 @@ EMSCRIPTEN_KEEPALIVE int zyph_cursor() {
     return thePc->video.CursorVisible() ? cell : -1 - cell;
 }
 
-// Draws the picture; the pixels are then at zyph_picture(), and the rows that changed
-// since the frame before are [zyph_changed_top(), zyph_changed_bottom()).
+// Draws the picture; the pixels are then at zyph_picture(), and what changed since the frame
+// before is in the areas below.
 EMSCRIPTEN_KEEPALIVE double zyph_draw_frame(double seconds) { return page ? page->DrawFrame(seconds) : -1; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* zyph_picture() { return page ? page->Picture() : nullptr; }
-EMSCRIPTEN_KEEPALIVE int zyph_changed_top() { return page ? page->ChangedTop() : 0; }
-EMSCRIPTEN_KEEPALIVE int zyph_changed_bottom() { return page ? page->ChangedBottom() : 0; }
+// The areas the frame changed: how many, and the `i`th's x, y, width and height in dots.
+EMSCRIPTEN_KEEPALIVE int zyph_changed_areas() { return page ? page->Changes().count : 0; }
+EMSCRIPTEN_KEEPALIVE const int* zyph_changed_area(int i) {
+    static int area[4];
+    if (!page || i < 0 || i >= page->Changes().count) return nullptr;
+    const pc::vga::PictureArea& a = page->Changes().areas[static_cast<std::size_t>(i)];
+    area[0] = a.x, area[1] = a.y, area[2] = a.width, area[3] = a.height;
+    return area;
+}
 
 // Renders `frames` of sound; left then right floats are then at zyph_audio_channels().
 EMSCRIPTEN_KEEPALIVE void zyph_pull_audio(int frames) {

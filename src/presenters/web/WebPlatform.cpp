@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "presenters/kit/Clock.h"
 #include "presenters/kit/Keys.h"
@@ -59,7 +58,7 @@ constexpr double kBeepSeconds = 0.12;
 
 }  // namespace
 
-WebPlatform::WebPlatform() : picture_(vga::kPictureBytes), shown_(vga::kPictureBytes) {}
+WebPlatform::WebPlatform() : picture_(vga::kPictureBytes) {}
 
 bool WebPlatform::TypeWord(std::uint16_t word) {
     if (!machine_ || typedAhead_.room() <= 0) return false;
@@ -93,26 +92,11 @@ void WebPlatform::Wake() {
 
 double WebPlatform::DrawFrame(double seconds) {
     const BlinkPhase phase = BlinkPhaseAt(seconds);
-    vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
+    changes_ = vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_,
+                                        picture_.data());
     drawn_ = machine_->DisplayGeneration();
-    FindChangedRows();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
     return (NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;
-}
-
-void WebPlatform::FindChangedRows() {
-    // By text rows: a change never spans less than a cell's 16 lines.
-    constexpr std::size_t kBandBytes = std::size_t{vga::kWidth} * 4 * vga::kCellHeight;
-    changedTop_ = vga::kHeight;
-    changedBottom_ = 0;
-    for (int row = 0; row < TextBuffer::kRows; ++row) {
-        const std::size_t at = std::size_t(row) * kBandBytes;
-        if (std::memcmp(&picture_[at], &shown_[at], kBandBytes) == 0) continue;
-        std::memcpy(&shown_[at], &picture_[at], kBandBytes);
-        if (changedTop_ == vga::kHeight) changedTop_ = row * vga::kCellHeight;
-        changedBottom_ = (row + 1) * vga::kCellHeight;
-    }
-    if (changedBottom_ == 0) changedTop_ = 0;
 }
 
 void WebPlatform::AskForFrame() {

@@ -11,6 +11,7 @@
 #include "pc/Machine.h"
 #include "pc/Platform.h"
 #include "presenters/kit/TypedAhead.h"
+#include "presenters/picture/TextModePicture.h"
 #include "presenters/web/WebKeys.h"
 
 namespace pc::web {
@@ -42,10 +43,9 @@ public:
     // the blinking cursor or text next changes, or -1 when nothing on screen blinks.
     double DrawFrame(double seconds);
     const std::uint8_t* Picture() const { return picture_.data(); }
-    // The pixel rows [top, bottom) in which this frame differs from the one before: all the
-    // page need copy to its canvas (a blinking cursor is 16 rows, not 400).
-    int ChangedTop() const { return changedTop_; }
-    int ChangedBottom() const { return changedBottom_; }
+    // The areas in which this frame differs from the one before: all the page need copy to
+    // its canvas (a blinking cursor is its cell, not the picture).
+    const vga::PictureChanges& Changes() const { return changes_; }
 
     // Platform
     std::uint64_t Now() override;
@@ -57,7 +57,6 @@ public:
     [[noreturn]] void Exit(int code) override;
 
 private:
-    void FindChangedRows();
     // A frame is asked of the page only when the picture can have changed.
     void AskForFrame();
     void TakeTypedAhead();
@@ -67,8 +66,8 @@ private:
     kit::TypedAhead typedAhead_;
     bool textAfterCr_ = false;
     std::vector<std::uint8_t> picture_;
-    std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it
-    int changedTop_ = 0, changedBottom_ = 0;
+    vga::DrawnPicture drawnPicture_;  // what picture_, and so the canvas, shows
+    vga::PictureChanges changes_;
     DisplayGenerations drawn_{};
 };
 

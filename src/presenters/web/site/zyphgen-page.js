@@ -133,11 +133,13 @@ const zyphgenPage = (() => {
     call(inst, m => {
       const blinkIn = m._zyph_draw_frame(performance.now() / 1000);
       const at = m._zyph_picture();
-      const top = m._zyph_changed_top(), bottom = m._zyph_changed_bottom();
-      if (bottom > top) {
-        const from = top * WIDTH * 4, to = bottom * WIDTH * 4;
+      for (let i = 0, n = m._zyph_changed_areas(); i < n; i++) {
+        const area = m._zyph_changed_area(i) >> 2;
+        const [x, y, w, h] = m.HEAP32.subarray(area, area + 4);
+        // The area's lines into the canvas's copy, and only the area onto the canvas.
+        const from = y * WIDTH * 4, to = (y + h) * WIDTH * 4;
         image.data.set(m.HEAPU8.subarray(at + from, at + to), from);
-        context.putImageData(image, 0, 0, 0, top, WIDTH, bottom - top);
+        context.putImageData(image, 0, 0, x, y, w, h);
       }
       page.frames++;
       if (page.firstPictureAt === null) page.firstPictureAt = performance.now();
