@@ -363,6 +363,9 @@ class Starts(unittest.TestCase):
         page.wait_for("zyphgenPage.failure !== null", what="the failure")
         self.assertIn("stopped: unreachable", status(page))
         self.assertEqual(page.js("document.activeElement.id"), "again")
+        # With no program to judge it, a module is not taken on trust.
+        test_page.drop_file(page, "tune.mod", b"M.K." * 400)
+        page.wait_for("document.getElementById('status').textContent.includes('could not be checked')")
         page.press("enter")
         page.wait_for("zyphgenPage.failure === null && zyphgenPage.exitCode === null")
         wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})

@@ -342,8 +342,12 @@ const zyphgenPage = (() => {
       for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
       offer(name, bytes, true);
     }
-    if (page.files.size) say('The answer files of your last run are below.');
+    if (page.files.size) {
+      say('The answer files of your last run are below.');
+      keptFiles = true;
+    }
   }
+  let keptFiles = false;
 
   // Leaving asks first while a run is under way or a file is offered and not yet taken.
   window.addEventListener('beforeunload', e => {
@@ -424,6 +428,7 @@ const zyphgenPage = (() => {
   // A run that cannot go on (a trap, an abort) or never got going.
   function died(inst, what) {
     if (inst.ended) return;
+    inst.dead = true;
     finish(inst);
     const message = String((what && what.message) || what || 'unknown error');
     page.failure = message;
@@ -459,7 +464,9 @@ const zyphgenPage = (() => {
       say(why);
       return;
     }
-    say(page.files.size ? statusLine.textContent : '');
+    // The word on the last run's files stays until this run says something of its own.
+    if (!keptFiles) say('');
+    keptFiles = false;
     const m = {
       print: text => console.log(text),
       printErr: text => console.warn(text),
@@ -607,15 +614,21 @@ const zyphgenPage = (() => {
   // Null for a module the program plays, else what the file is.
   async function judgeModule(bytes) {
     if (bytes.length === 0) return 'is an empty file, not a 4-channel ProTracker module.';
-    const inst = run && !run.ended ? run : null;
-    if (!inst) return null;  // judged by the next run's program
-    while (!inst.ready && !inst.ended) await new Promise(r => setTimeout(r, 50));
-    const need = call(inst, m => {
+    const inst = run;
+    while (inst && !inst.ready && !inst.ended) await new Promise(r => setTimeout(r, 50));
+    // The program judges it, so the program must be there: running, or ended in good order.
+    let need;
+    try {
+      const m = inst && inst.ready && !inst.dead ? inst.module : null;
       const header = bytes.subarray(0, Math.min(bytes.length, 1084));
-      m.HEAPU8.set(header, m._zyph_input());
-      return m._zyph_module_bytes(header.length);
-    });
-    if (need === undefined) return null;
+      if (m) {
+        m.HEAPU8.set(header, m._zyph_input());
+        need = m._zyph_module_bytes(header.length);
+      }
+    } catch (e) {
+      need = undefined;
+    }
+    if (need === undefined) return 'could not be checked, as the program is not running: choose it again after Run again.';
     if (need < 0) {
       const text = bytes.subarray(0, 512).every(b => b === 9 || b === 10 || b === 13 || (b >= 32 && b < 127) || b >= 128);
       return text ? 'is text, not a 4-channel ProTracker module.' : 'is not a 4-channel ProTracker module.';
