@@ -267,6 +267,15 @@ class Sound(unittest.TestCase):
                 drop_file(page, name, data)
                 page.wait_for("%s.startsWith(%s)" % (status, json.dumps(says)), what=says)
                 self.assertIn("Y plays the demo module.", page.js(status))
+        # A module bigger than the PC's free memory: every instrument at its longest.
+        page.js("""(async () => { const demo = new Uint8Array(await (await fetch('demo.mod')).arrayBuffer());
+            const big = new Uint8Array(4 << 20); big.set(demo.subarray(0, 1084));
+            for (let i = 0; i < 31; i++) { big[20 + 30 * i + 22] = 0xFF; big[20 + 30 * i + 23] = 0xFF; }
+            const data = new DataTransfer(); data.items.add(new File([big], 'big.mod'));
+            window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+            })()""")
+        page.wait_for("%s.startsWith('big.mod is a 4-channel ProTracker module of')" % status)
+        self.assertIn("more than the 573440 bytes of the PC's free memory", page.js(status))
         drop_file(page, "tune.mod", bytes(demo))
         page.wait_for("%s === 'tune.mod is the music for Y.'" % status)
         page.type("y")

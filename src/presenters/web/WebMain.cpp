@@ -94,6 +94,9 @@ EMSCRIPTEN_KEEPALIVE int zyph_module_bytes(int bytes) {
     return need ? static_cast<int>(*need) : -1;
 }
 
+// The memory the driver has for a module: DOS's free conventional memory.
+EMSCRIPTEN_KEEPALIVE int zyph_module_memory() { return static_cast<int>(pc::sound::DosMemory::kConventionalFree); }
+
 // The screen's text as it reads (rows joined by line feeds) at zyph_output(); gives its bytes.
 EMSCRIPTEN_KEEPALIVE int zyph_screen_text() {
     if (!thePc) return 0;

@@ -601,29 +601,30 @@ const zyphgenPage = (() => {
   // A module dropped on the page or chosen is the one the next Y plays, in this run and the
   // next, when it is one the program can play.
   async function takeModule(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const verdict = await judgeModule(bytes);
+    // Judged by its header and size, so a large file that is no module is never read whole.
+    const header = new Uint8Array(await file.slice(0, 1084).arrayBuffer());
+    const verdict = await judgeModule(header, file.size);
     if (verdict) {
       say(file.name + ' ' + verdict + ' Y plays ' + (droppedModule ? 'the module chosen before.' : 'the demo module.'));
       return;
     }
-    droppedModule = bytes;
+    droppedModule = new Uint8Array(await file.arrayBuffer());
     if (run && run.folderMade && !run.ended) call(run, m => putModule(m, droppedModule));
     say(file.name + ' is the music for Y.');
   }
   // Null for a module the program plays, else what the file is.
-  async function judgeModule(bytes) {
-    if (bytes.length === 0) return 'is an empty file, not a 4-channel ProTracker module.';
+  async function judgeModule(bytes, size) {
+    if (size === 0) return 'is an empty file, not a 4-channel ProTracker module.';
     const inst = run;
     while (inst && !inst.ready && !inst.ended) await new Promise(r => setTimeout(r, 50));
     // The program judges it, so the program must be there: running, or ended in good order.
-    let need;
+    let need, memory;
     try {
       const m = inst && inst.ready && !inst.dead ? inst.module : null;
-      const header = bytes.subarray(0, Math.min(bytes.length, 1084));
       if (m) {
-        m.HEAPU8.set(header, m._zyph_input());
-        need = m._zyph_module_bytes(header.length);
+        m.HEAPU8.set(bytes, m._zyph_input());
+        need = m._zyph_module_bytes(bytes.length);
+        memory = m._zyph_module_memory();
       }
     } catch (e) {
       need = undefined;
@@ -633,9 +634,13 @@ const zyphgenPage = (() => {
       const text = bytes.subarray(0, 512).every(b => b === 9 || b === 10 || b === 13 || (b >= 32 && b < 127) || b >= 128);
       return text ? 'is text, not a 4-channel ProTracker module.' : 'is not a 4-channel ProTracker module.';
     }
-    if (bytes.length < need) {
-      return 'is cut short: its header describes ' + need + ' bytes and it holds ' + bytes.length +
+    if (size < need) {
+      return 'is cut short: its header describes ' + need + ' bytes and it holds ' + size +
         ', so it is not a 4-channel ProTracker module that plays.';
+    }
+    if (need > memory) {
+      return 'is a 4-channel ProTracker module of ' + need + ' bytes, more than the ' + memory +
+        ' bytes of the PC\'s free memory the player has.';
     }
     return null;
   }
