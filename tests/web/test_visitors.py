@@ -301,15 +301,21 @@ class ScreenReader(unittest.TestCase):
 class Starts(unittest.TestCase):
     def test_a_strict_content_security_policy_runs_the_page(self):
         strict = Server(headers={"Content-Security-Policy": STRICT_CSP})
+        b = test_page.browser
+        # Whatever the policy refuses, from the first moment of the page.
+        watch = b.call("Page.addScriptToEvaluateOnNewDocument", source="""window.refused = [];
+            document.addEventListener('securitypolicyviolation', e => window.refused.push(e.violatedDirective));""")
         try:
             page = fresh_page(url=strict.url)
             to_menu(page)
+            self.assertEqual(page.js("window.refused"), [])
             self.assertEqual(page.b.console_errors(), [])
             shape = page.js("""(() => { const c = document.getElementById('screen');
                 return [c.clientWidth / c.clientHeight, getComputedStyle(c).imageRendering]; })()""")
             self.assertAlmostEqual(shape[0], 4 / 3, delta=0.01)
             self.assertIn(shape[1], ("pixelated", "crisp-edges"))
         finally:
+            b.call("Page.removeScriptToEvaluateOnNewDocument", identifier=watch["identifier"])
             strict.close()
 
     def test_a_page_that_cannot_start_says_why(self):

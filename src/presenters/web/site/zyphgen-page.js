@@ -159,8 +159,8 @@ const zyphgenPage = (() => {
   }
 
   // Keys and text wait here, in the order they were typed, until the program has room for
-  // them: a long paste goes in as the program takes it, piece by piece.
-  // In order, oldest at `head`: a queue that hundreds of thousands of keys pass through.
+  // them: a long paste goes in as the program takes it, piece by piece. Oldest at `head`, so
+  // that hundreds of thousands of keys pass through without copying the rest each time.
   class Pending {
     constructor() { this.items = []; this.head = 0; }
     get length() { return this.items.length - this.head; }
