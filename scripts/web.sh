@@ -22,7 +22,7 @@ stamp="$xmp/built-for-mod"
 if [ ! -f "$stamp" ]; then
   rm -rf "$out/xmp-src" "$xmp"
   mkdir -p "$out/xmp-src"
-  (cd "$out/xmp-src" && apt-get source -qq libxmp >/dev/null 2>&1 || apt-get source libxmp)
+  "$top/scripts/libxmp-source.sh" "$out/xmp-src"
   src="$(find "$out/xmp-src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)"
   python3 - "$src/src/format.c" <<'PATCH'
 import re, sys
