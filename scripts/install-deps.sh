@@ -3,12 +3,13 @@
 #   install-deps.sh run     what building and running it need (scripts/run.sh), including
 #                           the plain `cmake -S . -B build && cmake --build build`
 #   install-deps.sh         that and what the tests need too (scripts/test.sh)
+#   install-deps.sh clang   that and clang with libFuzzer (the clang build, fuzz/run-fuzzers)
 # Safe to run again; does nothing when all are there. Waits while another package manager
 # holds the lock instead of failing. Daemons that come with the test packages (an SSH server,
 # inetd) are neither started nor enabled: the tests run throwaway ones of their own.
 set -euo pipefail
 
-# Each package with a file the build or the tests use from it: a package can be marked
+# Each package with a file (or a pattern) the build or the tests use from it: a package can be marked
 # installed while that file is gone (removed by hand, a half-done upgrade), and then it is
 # installed again.
 run_packages=(
@@ -37,10 +38,16 @@ test_packages=(
   desktop-file-utils:/usr/bin/desktop-file-validate
 )
 
+clang_packages=(
+  clang:/usr/bin/clang++
+  libclang-rt-dev:'/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+)
+
 case "${1:-test}" in
   run) entries=("${run_packages[@]}") ;;
   test) entries=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  clang) entries=("${run_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|clang]" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -50,7 +57,7 @@ for entry in "${entries[@]}"; do
   package=${entry%%:*} file=${entry#*:}
   if ! installed "$package"; then
     missing+=("$package")
-  elif [ ! -e "$file" ]; then
+  elif ! compgen -G "$file" >/dev/null; then
     broken+=("$package")
   fi
 done

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds zyphgen with its tests (warnings as errors) and runs every test: unit, scenario
-# and black-box. Pass "sanitize" to run them all under AddressSanitizer and UBSan.
+# and black-box, then the .deb and the web page. The argument is a preset of
+# CMakePresets.json: debug (the default), release, "sanitize" (AddressSanitizer and UBSan)
+# or clang. The first run installs the test packages (scripts/install-deps.sh).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh" test
 preset="${1:-debug}"
+case "$preset" in
+  clang) "$top/scripts/install-deps.sh" clang ;;
+  *) "$top/scripts/install-deps.sh" test ;;
+esac
 cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
