@@ -33,12 +33,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "forms/FormDefinition.h"
+#include "program/forms/FormDefinition.h"
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "pc/host/HostPc.h"
-#include "pc/terminal/TerminalPlatform.h"
-#include "shell/Shell.h"
+#include "host/HostPc.h"
+#include "presenters/terminal/TerminalPlatform.h"
+#include "program/shell/Shell.h"
 
 // glibc's own allocator, under the names it exports for allocators that wrap it.
 extern "C" {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/sound/AudioOutput.h"
-#include "pc/sound/XmpPlayer.h"
+#include "sound/AudioOutput.h"
+#include "sound/XmpPlayer.h"
 
 int main(int argc, char** argv) {
     pc::sound::XmpMix mix = pc::sound::kXmpMix;

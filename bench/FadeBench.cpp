@@ -14,13 +14,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "console/Console.h"
-#include "console/Runtime.h"
+#include "program/console/Console.h"
+#include "program/console/Runtime.h"
 #include "pc/Machine.h"
-#include "pc/host/HostPc.h"
-#include "pc/terminal/TerminalPlatform.h"
-#include "screens/Fades.h"
-#include "screens/Screens.h"
+#include "host/HostPc.h"
+#include "presenters/terminal/TerminalPlatform.h"
+#include "program/screens/Fades.h"
+#include "program/screens/Screens.h"
 
 namespace {
 

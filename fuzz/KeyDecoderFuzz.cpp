@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "KeyEvents.h"
-#include "pc/terminal/KeyDecoder.h"
+#include "presenters/terminal/KeyDecoder.h"
 #include "pc/KeyTable.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/terminal/KeyDecoder.h"
+#include "presenters/terminal/KeyDecoder.h"
 
 namespace fuzz {
 

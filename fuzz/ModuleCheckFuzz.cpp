@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "pc/ModuleKit.h"
-#include "pc/sound/AudioOutput.h"
-#include "pc/sound/ModuleDriver.h"
-#include "pc/sound/ModuleFormat.h"
-#include "pc/sound/XmpPlayer.h"
-#include "pc/testmachine/TestMachine.h"
+#include "sound/AudioOutput.h"
+#include "sound/ModuleDriver.h"
+#include "sound/ModuleFormat.h"
+#include "sound/XmpPlayer.h"
+#include "presenters/testmachine/TestMachine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KeyEvents.h"
-#include "pc/terminal/KeyDecoder.h"
+#include "presenters/terminal/KeyDecoder.h"
 
 namespace {
 

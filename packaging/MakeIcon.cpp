@@ -13,8 +13,8 @@
 #include "pc/TextBuffer.h"
 #include "pc/VgaDac.h"
 #include "pc/VideoBios.h"
-#include "pc/vga/TextModePicture.h"
-#include "screens/ScreenImages.h"
+#include "presenters/picture/TextModePicture.h"
+#include "program/screens/ScreenImages.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ from test_shell import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 DOOR_DOC = os.path.join(TOP, "docs", "door.md")
-MENU_IMAGE = os.path.join(TOP, "src", "screens", "images", "2-menu.xb")
+MENU_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "2-menu.xb")
 TOOLS = {"telnet": "/usr/bin/telnet", "telnetd": "/usr/sbin/telnetd", "inetd": "/usr/sbin/inetutils-inetd",
          "socat": "/usr/bin/socat", "ssh": "/usr/bin/ssh", "sshd": "/usr/sbin/sshd",
          "ssh-keygen": "/usr/bin/ssh-keygen"}

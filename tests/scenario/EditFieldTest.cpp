@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/Console.h"
-#include "console/Runtime.h"
-#include "input/EditField.h"
-#include "pc/testmachine/TestMachine.h"
+#include "program/console/Console.h"
+#include "program/console/Runtime.h"
+#include "program/input/EditField.h"
+#include "presenters/testmachine/TestMachine.h"
 
 using pc::testing::KeysRanOut;
 using pc::testing::TestMachine;

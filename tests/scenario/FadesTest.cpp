@@ -2,13 +2,13 @@
 // virtual clock, and the order of the shell's fades.
 #include <gtest/gtest.h>
 
-#include "console/Console.h"
-#include "console/Dac.h"
-#include "console/Runtime.h"
-#include "console/Waits.h"
-#include "pc/testmachine/TestMachine.h"
-#include "screens/Fades.h"
-#include "shell/Shell.h"
+#include "program/console/Console.h"
+#include "program/console/Dac.h"
+#include "program/console/Runtime.h"
+#include "program/console/Waits.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "program/screens/Fades.h"
+#include "program/shell/Shell.h"
 
 using pc::testing::TestMachine;
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pc/testmachine/TestMachine.h"
-#include "shell/Shell.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "program/shell/Shell.h"
 
 using pc::testing::TestMachine;
 

@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "console/Console.h"
-#include "forms/FormDefinition.h"
-#include "pc/testmachine/TestMachine.h"
-#include "screens/ScreenImages.h"
-#include "shell/Shell.h"
+#include "program/console/Console.h"
+#include "program/forms/FormDefinition.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "program/screens/ScreenImages.h"
+#include "program/shell/Shell.h"
 
 using pc::testing::TestMachine;
 

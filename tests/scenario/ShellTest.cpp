@@ -1,9 +1,9 @@
 // The whole run on the test machine: prompt, intro, menu loop and the ways out.
 #include <gtest/gtest.h>
 
-#include "pc/testmachine/TestMachine.h"
-#include "screens/ScreenImages.h"
-#include "shell/Shell.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "program/screens/ScreenImages.h"
+#include "program/shell/Shell.h"
 
 using pc::testing::KeysRanOut;
 using pc::testing::TestMachine;

@@ -2,10 +2,10 @@
 // a fade lasts its 64 waits whether the host oversleeps or the user pauses before a key.
 #include <gtest/gtest.h>
 
-#include "console/Runtime.h"
-#include "pc/testmachine/TestMachine.h"
-#include "screens/Fades.h"
-#include "shell/Shell.h"
+#include "program/console/Runtime.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "program/screens/Fades.h"
+#include "program/shell/Shell.h"
 
 using pc::testing::TestMachine;
 

@@ -2,8 +2,8 @@
 // DAC, the cursor, and whether anything changed since the last look.
 #include <gtest/gtest.h>
 
-#include "pc/testmachine/TestMachine.h"
-#include "pc/terminal/FrameSource.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "presenters/terminal/FrameSource.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/Cp437.h"
-#include "pc/terminal/FrameWriter.h"
+#include "presenters/terminal/FrameWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/KeyDecoder.h"
+#include "presenters/terminal/KeyDecoder.h"
 
 namespace {
 

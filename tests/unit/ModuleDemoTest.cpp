@@ -5,7 +5,7 @@
 
 #include "../../tools/demo-module/DemoModule.h"
 #include "ModuleTestRig.h"
-#include "pc/sound/ModuleFormat.h"
+#include "sound/ModuleFormat.h"
 
 using namespace modfixture;
 

@@ -10,8 +10,8 @@
 
 #include "ModFixture.h"
 #include "ModuleTestRig.h"
-#include "pc/sound/ModuleFormat.h"
-#include "pc/sound/SilentOutput.h"
+#include "sound/ModuleFormat.h"
+#include "sound/SilentOutput.h"
 
 using namespace modfixture;
 using pc::ModuleKit;

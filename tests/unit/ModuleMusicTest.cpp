@@ -3,8 +3,8 @@
 
 #include "ModFixture.h"
 #include "ModuleTestRig.h"
-#include "console/Console.h"
-#include "music/Music.h"
+#include "program/console/Console.h"
+#include "program/music/Music.h"
 
 using namespace modfixture;
 

@@ -10,7 +10,7 @@
 
 #include "ModFixture.h"
 #include "ModuleTestRig.h"
-#include "pc/sound/SoundSystem.h"
+#include "sound/SoundSystem.h"
 
 using namespace modfixture;
 using pc::ModuleKit;

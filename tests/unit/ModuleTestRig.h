@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ModFixture.h"
-#include "pc/sound/AudioOutput.h"
-#include "pc/sound/ModuleDriver.h"
-#include "pc/sound/XmpPlayer.h"
-#include "pc/testmachine/TestMachine.h"
+#include "sound/AudioOutput.h"
+#include "sound/ModuleDriver.h"
+#include "sound/XmpPlayer.h"
+#include "presenters/testmachine/TestMachine.h"
 
 namespace modfixture {
 

@@ -1,7 +1,7 @@
 // Where the 720 x 400 picture goes in a window: 4:3, by whole steps, centred.
 #include <gtest/gtest.h>
 
-#include "pc/window/PictureFit.h"
+#include "presenters/window/PictureFit.h"
 
 using pc::window::FitPicture;
 using pc::window::OpeningStep;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "screens/ScreenImages.h"
+#include "program/screens/ScreenImages.h"
 
 namespace {
 
@@ -287,7 +287,7 @@ TEST(ScreenImages, HoldOnlyPrintableGlyphsAndNeverBlink) {
 TEST(ScreenImages, FilesAreBareXbinOf80By25) {
     for (const char* name : kImageFiles) {
         SCOPED_TRACE(name);
-        std::ifstream in(std::string(ZYPH_SOURCE_DIR) + "/src/screens/images/" + name + ".xb", std::ios::binary);
+        std::ifstream in(std::string(ZYPH_SOURCE_DIR) + "/src/program/screens/images/" + name + ".xb", std::ios::binary);
         ASSERT_TRUE(in);
         const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
         ASSERT_GE(b.size(), 11u);

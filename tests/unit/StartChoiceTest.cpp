@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <pty.h>
 
-#include "pc/host/StartChoice.h"
+#include "host/StartChoice.h"
 
 using pc::host::ChooseStart;
 using pc::host::InputKind;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/terminal/TerminalTraits.h"
+#include "presenters/terminal/TerminalTraits.h"
 
 namespace {
 

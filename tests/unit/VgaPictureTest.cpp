@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "pc/testmachine/TestMachine.h"
-#include "pc/vga/TextModePicture.h"
-#include "pc/vga/VgaFont.h"
+#include "presenters/testmachine/TestMachine.h"
+#include "presenters/picture/TextModePicture.h"
+#include "presenters/picture/VgaFont.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/web/WebKeys.h"
+#include "presenters/web/WebKeys.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/KeyDecoder.h"
-#include "pc/window/WindowKeys.h"
+#include "presenters/terminal/KeyDecoder.h"
+#include "presenters/window/WindowKeys.h"
 
 namespace {
 

@@ -8,9 +8,9 @@ import os
 from page import TOP
 
 FONT = "/usr/share/consolefonts/default8x16.psf.gz"
-IMAGES = os.path.join(TOP, "src", "screens", "images")
+IMAGES = os.path.join(TOP, "src", "program", "screens", "images")
 
-_spec = importlib.util.spec_from_file_location("MakeVgaFont", os.path.join(TOP, "src", "pc", "vga", "MakeVgaFont.py"))
+_spec = importlib.util.spec_from_file_location("MakeVgaFont", os.path.join(TOP, "src", "presenters", "picture", "MakeVgaFont.py"))
 _font_tool = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_font_tool)
 

@@ -1,5 +1,5 @@
 // Writes a 31-instrument, 4-channel module byte by byte as the format lays it out (the
-// layout is in pc/sound/ModuleFormat.h). The demo tune is made with it, and so are the small
+// layout is in sound/ModuleFormat.h). The demo tune is made with it, and so are the small
 // modules the tests play, so each states its song as data.
 #pragma once
 

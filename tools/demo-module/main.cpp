@@ -3,7 +3,7 @@
 #include <span>
 
 #include "DemoModule.h"
-#include "pc/sound/ModuleFormat.h"
+#include "sound/ModuleFormat.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws zyphgen's eight screens and writes them as XBin files.
 
-    tools/screens/draw_screens.py [OUTPUT_DIR]     (default: src/screens/images)
+    tools/screens/draw_screens.py [OUTPUT_DIR]     (default: src/program/screens/images)
 
 Each screen below is described the way it is drawn: texts at their (column, row), 1-based
 like the program's own positions, colour masks of one hex digit per character, and the
@@ -619,7 +619,7 @@ SCREENS = [
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "src", "screens", "images")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "src", "program", "screens", "images")
     for name, draw in SCREENS:
         image = draw().xbin()
         with open(os.path.join(out, name + ".xb"), "wb") as f:

@@ -1,0 +1,364 @@
+#include "presenters/terminal/FrameWriter.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "pc/Cp437.h"
+
+namespace pc::terminal {
+
+namespace {
+
+// The six levels of each channel in xterm's 6 x 6 x 6 colour cube (16-231), and its grey
+// ramp 232-255 of 8, 18, ..., 238.
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+// The 16 colours Nearest16 measures against: the VGA's own, in SGR order. The terminals
+// that have 16 colours only -- the Linux console, bulletin-board clients -- show these, so
+// an unfaded PC colour lands on its own SGR colour (light grey on 37, brown on 33).
+constexpr Rgb kVga16[16] = {
+    {0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
+    {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
+    {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
+    {85, 85, 255},   {255, 85, 255},  {85, 255, 255},  {255, 255, 255},
+};
+
+// What a CP437 terminal is sent for a cell holding a control code, which it would act on
+// rather than draw: a printable glyph of a like shape, or the small square where none is
+// close. 00h is the blank it shows on a PC.
+constexpr std::uint8_t kControlStandIns[32] = {
+    0x20, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xF9,  // blank, faces and suits, bullet
+    0xDB, 'o',  0xDB, 0xFE, 0xFE, 0xFE, 0xFE, '*',   // inverse bullet, circle, ..., sun
+    '>',  '<',  0xB3, '!',  0xFE, 0xFE, 0xDC, 0xB3,  // triangles, arrows, double bang, bar
+    '^',  'v',  '>',  '<',  0xC0, 0xC4, '^',  'v',   // arrows, right angle, triangles
+};
+constexpr std::uint8_t kHouseStandIn = 0xFE;  // for 7Fh
+// 0FFh draws as a blank; sent raw it would be telnet's IAC and start a command.
+constexpr std::uint8_t kNoBreakSpaceStandIn = 0x20;
+constexpr std::uint8_t kFullBlock = 0xDB;
+
+int SquaredDistance(Rgb a, int r, int g, int b) {
+    return (a.r - r) * (a.r - r) + (a.g - g) * (a.g - g) + (a.b - b) * (a.b - b);
+}
+
+int NearestCubeLevel(int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
+    }
+    return best;
+}
+
+void Append(std::string& out, const char* text) { out.append(text); }
+
+// The longest an int is written in decimal: a sign and ten digits.
+constexpr std::size_t kMaxNumberLength = 11;
+
+// An escape sequence built in place. Each write is bounded by the buffer's real end, so a
+// sequence that would not fit comes out cut short rather than written past it; N is sized
+// for the longest sequence each caller can build.
+template <std::size_t N>
+class Sequence {
+public:
+    Sequence() { Put("\x1b["); }
+    void Put(char c) {
+        if (end_ != text_ + N) *end_++ = c;
+    }
+    void Put(const char* s) {
+        while (*s) Put(*s++);
+    }
+    void PutNumber(int v) { end_ = std::to_chars(end_, text_ + N, v).ptr; }
+    // Whether anything has been put after the introducer.
+    bool HasParameters() const { return end_ != text_ + 2; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - text_); }
+    const char* data() const { return text_; }
+
+private:
+    char text_[N];
+    char* end_ = text_;
+};
+
+void AppendCursorPosition(std::string& out, int row, int column) {
+    // 1-based; the terminal's defaults of 1 leave out what they can.
+    Sequence<2 + kMaxNumberLength + 1 + kMaxNumberLength + 1> s;
+    if (row != 1 || column != 1) s.PutNumber(row);
+    if (column != 1) {
+        s.Put(';');
+        s.PutNumber(column);
+    }
+    s.Put('H');
+    out.append(s.data(), s.size());
+}
+
+std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
+
+void AppendCursorForward(std::string& out, int columns) {
+    Sequence<2 + kMaxNumberLength + 1> s;
+    if (columns != 1) s.PutNumber(columns);
+    s.Put('C');
+    out.append(s.data(), s.size());
+}
+
+std::size_t Utf8Length(std::uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
+
+int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+}  // namespace
+
+int Nearest256(Rgb c) {
+    const int ri = NearestCubeLevel(c.r), gi = NearestCubeLevel(c.g), bi = NearestCubeLevel(c.b);
+    const int cubeDistance = SquaredDistance(c, kCubeLevels[ri], kCubeLevels[gi], kCubeLevels[bi]);
+    int bestGrey = 0;
+    int greyDistance = SquaredDistance(c, 8, 8, 8);
+    for (int i = 1; i < 24; ++i) {
+        const int level = 8 + 10 * i;
+        const int d = SquaredDistance(c, level, level, level);
+        if (d < greyDistance) {
+            greyDistance = d;
+            bestGrey = i;
+        }
+    }
+    // On a tie the cube wins: its entries are the ones every 256-colour terminal agrees on.
+    if (greyDistance < cubeDistance) return 232 + bestGrey;
+    return 16 + 36 * ri + 6 * gi + bi;
+}
+
+namespace {
+
+int NearestOfVga(Rgb c, int count) {
+    int best = 0;
+    int bestDistance = SquaredDistance(c, kVga16[0].r, kVga16[0].g, kVga16[0].b);
+    for (int i = 1; i < count; ++i) {
+        const int d = SquaredDistance(c, kVga16[i].r, kVga16[i].g, kVga16[i].b);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+int Nearest16(Rgb c) { return NearestOfVga(c, 16); }
+int Nearest8(Rgb c) { return NearestOfVga(c, 8); }
+
+// The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
+// blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
+constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+std::uint32_t FrameWriter::ColourCode(Rgb c, bool background) const {
+    switch (traits_.colours) {
+    case ColourMode::LinuxPalette: return 0;  // by colour number, see LookOf
+    case ColourMode::Colour256: return static_cast<std::uint32_t>(Nearest256(c));
+    case ColourMode::Colour16: return static_cast<std::uint32_t>(background ? Nearest8(c) : Nearest16(c));
+    case ColourMode::TrueColour: break;
+    }
+    return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+}
+
+bool FrameWriter::SixteenColours() const {
+    return traits_.colours == ColourMode::Colour16 || traits_.colours == ColourMode::LinuxPalette;
+}
+
+FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
+    CellLook look;
+    if (traits_.colours == ColourMode::LinuxPalette) {
+        look.fg = kSgrOfPcColour[cell.fgColour & 15];
+        look.bg = kSgrOfPcColour[cell.bgColour & 7];
+    } else {
+        look.fg = ColourCode(cell.fg, false);
+        look.bg = ColourCode(cell.bg, true);
+    }
+    look.blink = cell.blink;
+    if (traits_.charset == Charset::Utf8) {
+        const char32_t cp = Cp437ToUnicode(cell.ch);
+        look.glyph = static_cast<std::uint16_t>(cp == 0 ? U' ' : cp);
+        // A TrueType font's full block stops short of the cell's edges, leaving a dark seam
+        // between rows of block art; a blank in the block's colour fills the cell. Only where
+        // any colour can be a background: the 16-colour modes have eight of them. A blinking
+        // block keeps its glyph, as only the glyph blinks.
+        if (cell.ch == kFullBlock && !cell.blink && !SixteenColours()) {
+            look.bg = look.fg;
+            look.glyph = U' ';
+        }
+    } else if (cell.ch < 0x20) {
+        look.glyph = kControlStandIns[cell.ch];
+    } else if (cell.ch == 0x7F) {
+        look.glyph = kHouseStandIn;
+    } else if (cell.ch == 0xFF) {
+        look.glyph = kNoBreakSpaceStandIn;
+    } else {
+        look.glyph = cell.ch;
+    }
+    return look;
+}
+
+std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* out) const {
+    // One SGR with only what differs from the cell written before. At its longest: a reset,
+    // blink, and two colours of 38;2;r;g;b.
+    Sequence<64> sgr;
+    auto separate = [&sgr] {
+        if (sgr.HasParameters()) sgr.Put(';');
+    };
+    auto extended = [this, &sgr](int selector, std::uint32_t code) {
+        sgr.PutNumber(selector);
+        if (traits_.colours == ColourMode::Colour256) {
+            sgr.Put(";5;");
+            sgr.PutNumber(static_cast<int>(code));
+        } else {
+            sgr.Put(";2;");
+            sgr.PutNumber(static_cast<int>(code >> 16));
+            sgr.Put(';');
+            sgr.PutNumber(static_cast<int>((code >> 8) & 0xFF));
+            sgr.Put(';');
+            sgr.PutNumber(static_cast<int>(code & 0xFF));
+        }
+    };
+    // 16 colours go out as ANSI art has them, which the Linux console, ANSI.SYS-class
+    // clients, xterm and tmux all read alike: bold with 30-37 for a bright foreground, never
+    // 90-97 or 100-107 (ANSI.SYS knows neither, and the Linux console takes 90-97 as bold on,
+    // which a later 30-37 leaves on). Bold and blink are taken back by a reset and the
+    // colours again, as ANSI.SYS has no 22 or 25.
+    const bool sixteen = SixteenColours();
+    auto bright = [](const Pen& p) { return p.fg != Pen::kUnset && p.fg >= 8; };
+    if (sixteen && ((bright(pen) && look.fg < 8) || (pen.blink && !look.blink))) {
+        sgr.Put('0');
+        pen = Pen{};
+    }
+    if (look.blink != pen.blink) {
+        separate();
+        sgr.PutNumber(look.blink ? 5 : 25);
+    }
+    if (look.fg != pen.fg) {
+        separate();
+        if (!sixteen) {
+            extended(38, look.fg);
+        } else {
+            if (look.fg >= 8 && !bright(pen)) sgr.Put("1;");
+            sgr.PutNumber(30 + static_cast<int>(look.fg & 7));
+        }
+    }
+    if (look.bg != pen.bg) {
+        separate();
+        if (sixteen) sgr.PutNumber(40 + static_cast<int>(look.bg & 7));
+        else extended(48, look.bg);
+    }
+    std::size_t sgrLength = 0;
+    if (sgr.HasParameters()) {
+        sgr.Put('m');
+        sgrLength = sgr.size();
+    }
+    pen.fg = look.fg;
+    pen.bg = look.bg;
+    pen.blink = look.blink;
+
+    const bool utf8 = traits_.charset == Charset::Utf8;
+    if (out != nullptr) {
+        out->append(sgr.data(), sgrLength);
+        if (utf8) AppendUtf8(*out, look.glyph);
+        else *out += static_cast<char>(look.glyph);
+    }
+    return sgrLength + (utf8 ? Utf8Length(look.glyph) : 1);
+}
+
+void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::string& out) const {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int colour = 0; colour < 16; ++colour) {
+        const Rgb& c = next.palette[static_cast<std::size_t>(colour)];
+        if (!full && c == shown_.palette[static_cast<std::size_t>(colour)]) continue;
+        // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
+        const char entry[] = {'\x1b', ']', 'P', kHex[kSgrOfPcColour[colour]],
+                              kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
+                              kHex[c.b >> 4], kHex[c.b & 15]};
+        out.append(entry, sizeof entry);
+    }
+}
+
+void FrameWriter::Render(const Frame& next, std::string& out) {
+    if (known_ && next == shown_) return;
+    const bool full = !known_;
+    const std::size_t start = out.size();
+
+    if (traits_.synchronizedOutput) Append(out, "\x1b[?2026h");
+    if (full) Append(out, "\x1b[0m");
+    const std::size_t beforePalette = out.size();
+    if (traits_.colours == ColourMode::LinuxPalette) AppendPaletteChanges(next, full, out);
+    const std::size_t paletteEnd = out.size();
+    const bool paletteChanged = paletteEnd != beforePalette;
+    // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80
+    // can be painted without the screen scrolling. The cursor is moved explicitly after any
+    // glyph in the last column, so nothing is ever printed past it.
+    Append(out, "\x1b[?7l");
+
+    Pen pen;  // the previous frame ended with SGR 0
+    bool painted = false;
+    int cursorRow = -1, cursorColumn = -1;  // where the terminal's cursor is; -1 unknown
+
+    for (int row = 0; row < Frame::kRows; ++row) {
+        CellLook looks[Frame::kColumns];
+        bool changed[Frame::kColumns];
+        for (int column = 0; column < Frame::kColumns; ++column) {
+            const int i = row * Frame::kColumns + column;
+            looks[column] = LookOf(next.cells[static_cast<std::size_t>(i)]);
+            changed[column] = full || looks[column] != shownLooks_[static_cast<std::size_t>(i)];
+        }
+        for (int column = 0; column < Frame::kColumns; ++column) {
+            if (!changed[column]) continue;
+            const int gap = cursorRow == row ? column - cursorColumn : -1;
+            if (gap > 0) {
+                // Skip the unchanged cells, or write them again when that is shorter.
+                const std::size_t move = CursorForwardLength(gap);
+                bool rewrite = false;
+                if (static_cast<std::size_t>(gap) < move) {
+                    Pen viaRewrite = pen, viaMove = pen;
+                    std::size_t rewriteLength = 0;
+                    for (int c = cursorColumn; c <= column; ++c) rewriteLength += WriteCell(viaRewrite, looks[c], nullptr);
+                    rewrite = rewriteLength < move + WriteCell(viaMove, looks[column], nullptr);
+                }
+                if (rewrite) {
+                    for (int c = cursorColumn; c < column; ++c) WriteCell(pen, looks[c], &out);
+                } else {
+                    AppendCursorForward(out, gap);
+                }
+            } else if (gap != 0) {
+                AppendCursorPosition(out, row + 1, column + 1);
+            }
+            WriteCell(pen, looks[column], &out);
+            painted = true;
+            shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + column)] = looks[column];
+            cursorRow = row;
+            cursorColumn = column + 1;
+            if (cursorColumn == Frame::kColumns) cursorRow = -1;  // it stays on the last column
+        }
+    }
+
+    const bool visibilityChanged = full || next.cursorVisible != shown_.cursorVisible;
+    const int wantRow = Clamp(next.cursorRow, 0, Frame::kRows - 1);
+    const int wantColumn = Clamp(next.cursorColumn, 0, Frame::kColumns - 1);
+    const bool cursorMoved =
+        full || wantRow != Clamp(shown_.cursorRow, 0, Frame::kRows - 1) ||
+        wantColumn != Clamp(shown_.cursorColumn, 0, Frame::kColumns - 1);
+    shown_ = next;
+    known_ = true;
+    if (!painted && !visibilityChanged && !cursorMoved) {
+        if (!paletteChanged) {
+            out.resize(start);
+            return;
+        }
+        // Only the colours moved, as in every step of a fade: the palette says it all.
+        out.resize(paletteEnd);
+        if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
+        return;
+    }
+
+    if (painted) Append(out, "\x1b[0m");
+    Append(out, "\x1b[?7h");
+    if (painted || cursorMoved) {
+        if (cursorRow != wantRow || cursorColumn != wantColumn) AppendCursorPosition(out, wantRow + 1, wantColumn + 1);
+    }
+    if (visibilityChanged) Append(out, next.cursorVisible ? "\x1b[?25h" : "\x1b[?25l");
+    if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
+}
+
+}  // namespace pc::terminal

@@ -1,0 +1,255 @@
+#include "presenters/terminal/KeyDecoder.h"
+
+#include "pc/Cp437.h"
+#include "pc/KeyTable.h"
+
+namespace pc::terminal {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kDel = 0x7F;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+// The PC's keyboard gives Ctrl+2 (Ctrl+@) as character 0 with scan code 3; a bare 0000h word
+// would be what the BIOS stores for Ctrl+Break.
+constexpr std::uint16_t kCtrlAt = 0x0300;
+constexpr std::uint8_t kAltOScan = 24;
+
+// An escape sequence: ESC, an introducer, parameter and intermediate bytes 20h-3Fh, and a
+// final byte 40h-7Eh.
+bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool IsParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+void Key(KeySink& sink, std::uint8_t scan, std::uint8_t character) {
+    sink.OnKey(static_cast<std::uint16_t>(scan << 8 | character));
+}
+
+// The length of a UTF-8 character from its lead byte; 0 for a byte no character starts with
+// (a continuation byte, or a lead of an overlong or out-of-range form).
+std::size_t Utf8Length(std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether `b` may follow what is pending; the second byte's range also rules out overlong
+// forms, surrogates and code points past U+10FFFF.
+bool Utf8Continues(const std::uint8_t* pending, std::size_t count, std::uint8_t b) {
+    if (count == 1) {
+        switch (pending[0]) {
+        case 0xE0: return b >= 0xA0 && b <= 0xBF;
+        case 0xED: return b >= 0x80 && b <= 0x9F;
+        case 0xF0: return b >= 0x90 && b <= 0xBF;
+        case 0xF4: return b >= 0x80 && b <= 0x8F;
+        default: break;
+        }
+    }
+    return b >= 0x80 && b <= 0xBF;
+}
+
+char32_t Utf8Decode(const std::uint8_t* bytes, std::size_t count) {
+    char32_t cp = bytes[0] & (0x7F >> count);
+    for (std::size_t i = 1; i < count; ++i) cp = (cp << 6) | (bytes[i] & 0x3F);
+    return cp;
+}
+
+// Parameters of a sequence: numbers separated by ';'. Anything else in the parameter bytes
+// (a private marker, a sub-parameter, an intermediate) is no key this decoder knows.
+struct Parameters {
+    static constexpr std::size_t kMax = 4;
+    int value[kMax] = {};
+    std::size_t count = 0;
+};
+
+bool Parse(const std::uint8_t* bytes, std::size_t count, Parameters& p) {
+    if (count == 0) return true;
+    p.count = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b == ';') {
+            if (p.count == Parameters::kMax) return false;
+            ++p.count;
+        } else if (b >= '0' && b <= '9') {
+            int& v = p.value[p.count - 1];
+            if (v < 100'000) v = v * 10 + (b - '0');  // saturates: no sane key or row is longer
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The xterm modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4. The PC has codes for one
+// modifier at a time only.
+std::uint8_t ScanFor(const KeySequence& key, int modifier) {
+    switch (modifier) {
+    case 1: return key.plain;
+    case 2: return key.shift;
+    case 3: return key.alt;
+    case 5: return key.ctrl;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_t nowUs, KeySink& sink) {
+    // An Esc whose time ran out before these bytes came is a lone Esc, even if nobody ticked.
+    Tick(nowUs, sink);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Telnet clients and raw TCP doors send Enter as CR LF or CR NUL, in one write that
+        // comes in as one read. The LF or NUL is part of that Enter; on its own it is a key.
+        if (i > 0 && bytes[i - 1] == kCarriageReturn && (bytes[i] == kLineFeed || bytes[i] == 0)) continue;
+        Take(bytes[i], nowUs, sink);
+    }
+}
+
+void KeyDecoder::Tick(std::uint64_t nowUs, KeySink& sink) {
+    if (pendingCount_ != 0 && nowUs >= Deadline()) Abandon(sink);
+}
+
+std::uint64_t KeyDecoder::Deadline() const { return pendingCount_ == 0 ? 0 : pendingSince_ + kEscTimeoutUs; }
+
+void KeyDecoder::Take(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    if (pendingCount_ == 0) TakeFirst(byte, nowUs, sink);
+    else if (pending_[0] == kEsc) TakeEscape(byte, nowUs, sink);
+    else TakeUtf8(byte, nowUs, sink);
+}
+
+void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    switch (byte) {
+    case kEsc: Hold(byte, nowUs); return;
+    case kCtrlC: sink.OnBreak(); return;
+    case kDel:
+    case kBackspace: Key(sink, 0, kBackspace); return;
+    case 0: sink.OnKey(kCtrlAt); return;
+    default: break;
+    }
+    if (byte < 0x80 || cp437_) {
+        Key(sink, 0, byte);
+        return;
+    }
+    // A stray continuation byte or an impossible lead is dropped on its own.
+    if (Utf8Length(byte) != 0) Hold(byte, nowUs);
+}
+
+void KeyDecoder::TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    if (!Utf8Continues(pending_, pendingCount_, byte)) {
+        // The character broke off: it is dropped, and this byte begins anew.
+        Clear();
+        TakeFirst(byte, nowUs, sink);
+        return;
+    }
+    Hold(byte, nowUs);
+    if (pendingCount_ < Utf8Length(pending_[0])) return;
+    const int cp437 = UnicodeToCp437(Utf8Decode(pending_, pendingCount_));
+    Clear();
+    if (cp437 >= 0) Key(sink, 0, static_cast<std::uint8_t>(cp437));
+}
+
+void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    if (pendingCount_ == 1) {
+        if (byte == '[' || byte == 'O') {
+            Hold(byte, nowUs);
+        } else if (IsLetter(byte)) {
+            Clear();
+            Key(sink, kLetterScanCodes[(byte | 0x20) - 'a'], 0);
+        } else if (byte >= 0x20 && byte <= 0x7E) {
+            Clear();  // Alt with a key the PC has no Alt code for
+        } else {
+            // Esc then a control byte (another Esc included) or text: the Esc stood alone.
+            Abandon(sink);
+            TakeFirst(byte, nowUs, sink);
+        }
+        return;
+    }
+    // The Linux console's function keys put a second '[' straight after the first.
+    if (pendingCount_ == 2 && pending_[1] == '[' && byte == '[') {
+        Hold(byte, nowUs);
+        return;
+    }
+    if (IsFinal(byte)) {
+        Finish(byte, sink);
+    } else if (IsParameterOrIntermediate(byte)) {
+        if (pendingCount_ < kMaxPending) {
+            Hold(byte, nowUs);
+        } else {
+            overflow_ = true;
+            pendingSince_ = nowUs;
+        }
+    } else {
+        // Bytes no sequence holds: the sequence so far is dropped and this byte begins anew.
+        Abandon(sink);
+        TakeFirst(byte, nowUs, sink);
+    }
+}
+
+void KeyDecoder::Hold(std::uint8_t byte, std::uint64_t nowUs) {
+    pending_[pendingCount_++] = byte;
+    pendingSince_ = nowUs;
+}
+
+void KeyDecoder::Abandon(KeySink& sink) {
+    const bool loneEsc = pendingCount_ == 1 && pending_[0] == kEsc;
+    // ESC O is also how a terminal sends Alt+O when no SS3 key follows.
+    const bool altO = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'O' && !overflow_;
+    Clear();
+    if (loneEsc) Key(sink, 0, kEsc);
+    else if (altO) Key(sink, kAltOScan, 0);
+}
+
+void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
+    const bool overflowed = overflow_;
+    const std::uint8_t introducer = pending_[1];
+    const bool linuxKey = pendingCount_ == 3 && introducer == '[' && pending_[2] == '[';
+    Parameters p;
+    const bool parsed = linuxKey || Parse(pending_ + 2, pendingCount_ - 2, p);
+    Clear();
+    if (overflowed || !parsed) return;
+
+    if (introducer == '[' && final == 'R' && p.count == 2) {
+        // ESC [ 1 ; m R is both xterm's modified F3 and a report of the cursor on row 1; a
+        // report is only taken for row 1 while one is awaited.
+        if (expectReport_ || p.value[0] != 1) {
+            sink.OnCursorReport(p.value[0], p.value[1]);
+            return;
+        }
+    }
+
+    KeyForm form;
+    int number = 0;
+    int modifier = 1;
+    if (linuxKey) {
+        form = KeyForm::Linux;
+    } else if (introducer == 'O') {
+        form = KeyForm::Ss3;
+        // Older terminals put the modifier alone before the final, xterm after a 1.
+        if (p.count == 1) modifier = p.value[0];
+        else if (p.count == 2 && p.value[0] == 1) modifier = p.value[1];
+        else if (p.count != 0) return;
+    } else if (final == '~') {
+        form = KeyForm::Tilde;
+        if (p.count == 0 || p.count > 2) return;
+        number = p.value[0];
+        if (p.count == 2) modifier = p.value[1];
+    } else {
+        form = KeyForm::Csi;
+        if (p.count == 2 && p.value[0] == 1) modifier = p.value[1];
+        else if (p.count != 0) return;
+    }
+    const KeySequence* key = FindKeySequence(form, final, number);
+    if (key == nullptr) return;
+    if (const std::uint8_t scan = ScanFor(*key, modifier); scan != 0) Key(sink, scan, 0);
+}
+
+void KeyDecoder::Clear() {
+    pendingCount_ = 0;
+    overflow_ = false;
+}
+
+}  // namespace pc::terminal

@@ -1,0 +1,92 @@
+// The PC presented on a terminal: the event loop. Keys in through the decoder and the key
+// queue, frames of the display out at the VGA's pace, waits that keep both going, and the
+// ways out, each leaving the terminal as it was found.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/Machine.h"
+#include "pc/Platform.h"
+#include "pc/SpeakerSound.h"
+#include "presenters/terminal/FrameSource.h"
+#include "presenters/terminal/FrameWriter.h"
+#include "presenters/terminal/KeyDecoder.h"
+#include "presenters/terminal/KeyQueue.h"
+#include "presenters/terminal/TerminalOutput.h"
+#include "presenters/terminal/TerminalSession.h"
+#include "presenters/terminal/TerminalTraits.h"
+
+namespace pc::terminal {
+
+class TerminalPlatform : public Platform, private KeySink {
+public:
+    TerminalPlatform(int inFd, int outFd);
+    ~TerminalPlatform() override;
+
+    void Attach(Machine& machine);
+    void SetSpeakerSound(SpeakerSound* sound) { speakerSound_ = sound; }
+
+    // Takes the terminal: raw mode, signal handlers, the character-set probe. With no
+    // keyboard at all (standard input closed) the run ends here, saying why.
+    void Start(bool keyboardPresent = true);
+
+    std::uint64_t Now() override;
+    void SleepUntil(std::uint64_t deadline) override;
+    void WaitForKey() override;
+    void DisplayTouched() override;
+    void SpeakerChanged(unsigned hz) override;
+    void Bell() override;
+    bool EndRequested() override;
+    [[noreturn]] void Exit(int code) override;
+
+private:
+    // KeySink
+    void OnKey(std::uint16_t word) override;
+    void OnBreak() override;
+    void OnCursorReport(int row, int column) override;
+
+    // One turn of the loop: signals, input, output; waits at most until `deadline`.
+    void Pump(std::uint64_t deadline);
+    void HandleSignals();
+    void ReadInput();
+    void RenderIfDue(bool now);
+    void Flush();
+    void QueryWindowSize();
+    void EndProbe(int column);
+    void SetTraits(const TerminalTraits& traits);
+    void StopHere();
+    // The restore sent (what is queued dropped first when the terminal has stopped taking
+    // bytes) and the modes put back.
+    void GiveTerminalBack(bool stuck, std::uint64_t drainUs);
+    void EndBySignal(int signal);
+    void EndAsTerminalGone();
+
+    int in_, out_;
+    Machine* machine_ = nullptr;
+    SpeakerSound* speakerSound_ = nullptr;
+    TerminalSession session_;
+    TerminalOutput output_;
+    TerminalEnvironment environment_;
+    TerminalTraits traits_;
+    std::string restore_;  // the restore for traits_, room reserved once
+    KeyDecoder decoder_;
+    FrameWriter writer_;
+    std::optional<FrameSource> source_;  // once attached
+    KeyQueue keys_;
+
+    bool started_ = false;
+    bool ending_ = false;  // on the way out: a failing write must not start another end
+    bool repaint_ = true;  // the next frame is painted whole, after a clear
+    bool takeOver_ = false;  // the take-over bytes go with the next frame
+    std::uint64_t lastFrameAt_ = 0;
+
+    int columns_ = 80, rows_ = 25;
+    bool tooSmall_ = false;
+    bool probePending_ = false;
+    std::uint64_t probeSentAt_ = 0;
+
+    Frame frame_{};
+};
+
+}  // namespace pc::terminal

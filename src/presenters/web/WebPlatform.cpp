@@ -1,0 +1,161 @@
+#include "presenters/web/WebPlatform.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "presenters/picture/TextModePicture.h"
+
+namespace pc::web {
+
+namespace {
+
+// The page's side of a wait: the C++ stack is put aside (Asyncify) and the browser runs
+// until the promise settles. A key wait is settled by the page when a key or a break
+// arrives, so a program waiting for a key costs nothing: no timer runs.
+// A browser stretches nested timeouts to 4 ms at least, so a timeout covers only the bulk
+// of a wait and the page's message-channel yield the rest: the program's short fade steps
+// keep their length, and a wait already due costs no more than one turn of the event loop.
+EM_ASYNC_JS(void, PageSleep, (double ms), {
+    await new Promise(function(resolve) {
+        var start = performance.now();
+        var end = start + ms;
+        function step() {
+            if (performance.now() < end) return Module.zyphYield(step);
+            // For the benchmarks, which time the program's waits against what they asked.
+            if (Module.zyphSleepEnded) Module.zyphSleepEnded(start, ms);
+            resolve();
+        }
+        if (ms > 6) setTimeout(step, ms - 3);
+        else Module.zyphYield(step);
+    });
+});
+EM_ASYNC_JS(void, PageWaitForInput, (), {
+    await new Promise(function(resolve) { Module.zyphWake = resolve; });
+    Module.zyphWake = null;
+});
+EM_ASYNC_JS(void, PageWaitForever, (), {
+    await new Promise(function() {});
+});
+EM_JS(void, PageAskForFrame, (), { Module.zyphAskForFrame(); });
+EM_JS(void, PageDrawNow, (), { Module.zyphDrawNow(); });
+EM_JS(void, PageFilesMayHaveChanged, (), { Module.zyphFilesMayHaveChanged(); });
+EM_JS(void, PageBeep, (double hz, double seconds), { Module.zyphBeep(hz, seconds); });
+EM_JS(void, PageProgramEnded, (int code), { Module.zyphProgramEnded(code); });
+
+// The PC's bell, heard as the speaker's beep would be: short, at the BIOS's 896 Hz.
+constexpr double kBellHz = 896.0;
+constexpr double kBeepSeconds = 0.12;
+
+}  // namespace
+
+WebPlatform::WebPlatform() : picture_(vga::kPictureBytes), shown_(vga::kPictureBytes) {}
+
+bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers modifiers) {
+    const KeyResult r = TranslateKey(key, code, modifiers);
+    switch (r.action) {
+    case KeyAction::NotOurs: return false;
+    case KeyAction::Dropped: return true;
+    case KeyAction::Word: Type(r.word); break;
+    case KeyAction::Break:
+        if (machine_) machine_->PressBreak();
+        break;
+    }
+    Wake();
+    return true;
+}
+
+void WebPlatform::Paste(std::string_view utf8) {
+    TranslateText(utf8, [this](std::uint16_t word) { Type(word); });
+    Wake();
+}
+
+void WebPlatform::Type(std::uint16_t word) {
+    typedAhead_.push_back(word);
+    TakeTypedAhead();
+}
+
+void WebPlatform::TakeTypedAhead() {
+    if (!machine_) return;
+    while (!typedAhead_.empty() && machine_->keyboard.Push(typedAhead_.front())) typedAhead_.pop_front();
+}
+
+void WebPlatform::Wake() {
+    MAIN_THREAD_EM_ASM({ if (Module.zyphWake) Module.zyphWake(); });
+}
+
+double WebPlatform::DrawFrame(double seconds) {
+    const vga::BlinkPhase phase = vga::BlinkPhaseAt(seconds);
+    vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
+    drawn_ = machine_->DisplayGeneration();
+    FindChangedRows();
+    if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
+    // The cursor's phase turns every half of its period; the characters' every half of
+    // theirs, which is a multiple of it.
+    const double halfPeriod = vga::kCursorBlinkFrames / 2 / vga::kRefreshHz;
+    const double next = (std::floor(seconds / halfPeriod) + 1) * halfPeriod;
+    return (next - seconds) * 1000.0 + 1.0;
+}
+
+void WebPlatform::FindChangedRows() {
+    // By text rows: a change never spans less than a cell's 16 lines.
+    constexpr std::size_t kBandBytes = std::size_t{vga::kWidth} * 4 * vga::kCellHeight;
+    changedTop_ = vga::kHeight;
+    changedBottom_ = 0;
+    for (int row = 0; row < TextBuffer::kRows; ++row) {
+        const std::size_t at = std::size_t(row) * kBandBytes;
+        if (std::memcmp(&picture_[at], &shown_[at], kBandBytes) == 0) continue;
+        std::memcpy(&shown_[at], &picture_[at], kBandBytes);
+        if (changedTop_ == vga::kHeight) changedTop_ = row * vga::kCellHeight;
+        changedBottom_ = (row + 1) * vga::kCellHeight;
+    }
+    if (changedBottom_ == 0) changedTop_ = 0;
+}
+
+void WebPlatform::AskForFrame() {
+    if (!machine_) return;
+    if (machine_->DisplayGeneration() == drawn_) return;
+    PageAskForFrame();
+}
+
+std::uint64_t WebPlatform::Now() { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+
+void WebPlatform::SleepUntil(std::uint64_t deadline) {
+    AskForFrame();
+    PageFilesMayHaveChanged();
+    const std::uint64_t now = Now();
+    // A wait whose time has come still hands the thread back, so the page draws and takes
+    // keys even when the program keeps its schedule by waiting 0.
+    PageSleep(deadline > now ? static_cast<double>(deadline - now) / 1000.0 : 0.0);
+    TakeTypedAhead();
+}
+
+void WebPlatform::WaitForKey() {
+    AskForFrame();
+    PageFilesMayHaveChanged();
+    TakeTypedAhead();
+    while (!machine_->keyboard.Available() && !machine_->BreakPressed()) {
+        PageWaitForInput();
+        TakeTypedAhead();
+    }
+}
+
+void WebPlatform::SpeakerChanged(unsigned hz) {
+    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
+    if (hz != 0) PageBeep(hz, kBeepSeconds);
+}
+
+void WebPlatform::Bell() { PageBeep(kBellHz, kBeepSeconds); }
+
+void WebPlatform::Exit(int code) {
+    // The last picture and the files as they were left stay on the page.
+    PageDrawNow();
+    PageFilesMayHaveChanged();
+    PageProgramEnded(code);
+    PageWaitForever();
+    std::abort();  // never reached: nothing settles that wait
+}
+
+}  // namespace pc::web

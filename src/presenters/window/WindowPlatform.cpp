@@ -1,0 +1,362 @@
+#include "presenters/window/WindowPlatform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "loader/SignalsBlocked.h"
+#include "presenters/picture/TextModePicture.h"
+#include "presenters/window/PictureFit.h"
+
+namespace pc::window {
+
+namespace {
+
+constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
+
+// Written by the handlers, read by the loop. Breaks are counted, so one that lands while
+// the loop is taking another is never lost.
+volatile sig_atomic_t breakCount = 0;
+volatile sig_atomic_t endSignal = 0;
+int wakePipe[2] = {-1, -1};
+
+void Wake() {
+    const char b = 0;
+    [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &b, 1);
+}
+void OnInterrupt(int) { breakCount = breakCount + 1; Wake(); }
+void OnEnd(int signal) { endSignal = signal; Wake(); }
+
+void Handle(int signal, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a signal must cut a blocking call (a FIFO's open) short
+    ::sigaction(signal, &sa, nullptr);
+}
+
+// The window system's wait cannot watch a pipe, so a thread of its own does and posts an
+// event that ends the wait: a signal is acted on at once, however it falls against the loop.
+void WatchSignals(std::uint32_t wakeEvent) {
+    for (;;) {
+        struct pollfd fd = {wakePipe[0], POLLIN, 0};
+        if (::poll(&fd, 1, -1) < 0 && errno != EINTR) return;
+        char drain[64];
+        while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
+        SDL_Event event{};
+        event.type = wakeEvent;
+        SDL_PushEvent(&event);
+    }
+}
+
+std::uint64_t MonotonicUs() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
+WindowPlatform::WindowPlatform() : picture_(vga::kPictureBytes) {}
+
+WindowPlatform::~WindowPlatform() { Close(); }
+
+bool WindowPlatform::Open(std::string& error) {
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = "no pipe for the signals";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop's window system only: SDL's other drivers would run the program on no
+    // screen anyone sees, or on the console under the desktop. SDL_VIDEODRIVER still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A window of text that mostly waits: the desktop's compositor stays on for it, as for
+    // any other window (SDL turns it off by default, for games).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    {
+        // The window system's threads, and the signal watcher, keep the program's signals
+        // off themselves: they inherit the mask held here.
+        SignalsBlocked blocked;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        wakeEvent_ = SDL_RegisterEvents(1);
+        std::thread(WatchSignals, wakeEvent_).detach();
+    }
+    ::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows as EPIPE from write
+    ::signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a short write: a full disk to DOS
+    Handle(SIGINT, OnInterrupt);
+    Handle(SIGHUP, OnEnd);
+    Handle(SIGTERM, OnEnd);
+    Handle(SIGQUIT, OnEnd);
+
+    int step = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) step = OpeningStep(usable.w, usable.h);
+    window_ = SDL_CreateWindow("Zyph application generator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               step * kShownWidth, step * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, vga::kWidth,
+                                     vga::kHeight);
+    }
+    if (!texture_) {
+        error = SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    SDL_SetWindowMinimumSize(window_, vga::kWidth / 2, kShownHeight / 2);
+    SDL_StartTextInput();
+    openedAt_ = Now();
+    return true;
+}
+
+void WindowPlatform::Close() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void WindowPlatform::SetTitle(const std::string& utf8) {
+    title_ = utf8;
+    if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+}
+
+std::uint64_t WindowPlatform::Now() { return MonotonicUs(); }
+
+void WindowPlatform::SleepUntil(std::uint64_t deadline) {
+    for (;;) {
+        DrawIfDue(false);
+        TakeTypedAhead();
+        if (Now() >= deadline) break;
+        Pump(deadline);
+    }
+}
+
+void WindowPlatform::WaitForKey() {
+    // The last picture before a key read is always shown.
+    DrawIfDue(true);
+    for (;;) {
+        TakeTypedAhead();
+        if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
+        Pump(0);
+        DrawIfDue(true);
+    }
+}
+
+void WindowPlatform::DisplayTouched() {
+    // Only after a quiet spell: a run of writes close together waits for the next frame.
+    if (Now() >= lastFrameAt_ + kFrameIntervalUs) DrawIfDue(true);
+}
+
+void WindowPlatform::Pump(std::uint64_t deadline) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+    HandleSignals();
+
+    std::uint64_t wakeAt = deadline;
+    auto earliest = [&wakeAt](std::uint64_t t) {
+        if (t != 0 && (wakeAt == 0 || t < wakeAt)) wakeAt = t;
+    };
+    if (PictureChanged()) earliest(lastFrameAt_ + kFrameIntervalUs);
+    earliest(NextBlinkAt());
+
+    const std::uint64_t now = Now();
+    if (wakeAt != 0 && wakeAt <= now) return;
+    if (wakeAt == 0) {
+        if (SDL_WaitEvent(&event)) HandleEvent(event);
+    } else if (const std::uint64_t us = wakeAt - now; us >= 1000) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(us / 1000))) HandleEvent(event);
+    } else {
+        // Less than the window system's wait can count: the fades' steps keep their length.
+        struct timespec ts = {0, static_cast<long>(us) * 1000};
+        ::nanosleep(&ts, nullptr);
+    }
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+    HandleSignals();
+}
+
+void WindowPlatform::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: Closed(); break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) Closed();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            exposed_ = true;
+        }
+        break;
+    case SDL_KEYDOWN: HandleKey(event.key); break;
+    case SDL_TEXTINPUT:
+        if (keyTypesText_ && !ended_) TranslateTextInput(event.text.text, [this](std::uint16_t word) { Type(word); });
+        break;
+    default: break;
+    }
+}
+
+void WindowPlatform::Closed() {
+    // Closing the window is hanging up the line; once the run has ended, only the leaving.
+    if (ended_) leave_ = true;
+    else EndBySignal(SIGHUP);
+}
+
+void WindowPlatform::HandleKey(const SDL_KeyboardEvent& key) {
+    const KeyResult r = TranslateKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+    keyTypesText_ = KeyTypesText(r);
+    if (ended_) {
+        leave_ = true;
+        return;
+    }
+    switch (r.action) {
+    case KeyAction::Word: Type(r.word); break;
+    case KeyAction::Break: PressBreak(); break;
+    case KeyAction::ToggleFullScreen:
+        if (!key.repeat) ToggleFullScreen();
+        break;
+    case KeyAction::Text:
+    case KeyAction::Dropped:
+    case KeyAction::NotOurs: break;
+    }
+}
+
+void WindowPlatform::HandleSignals() {
+    if (endSignal != 0) EndBySignal(endSignal);
+    while (breaksSeen_ != breakCount) {
+        ++breaksSeen_;
+        PressBreak();
+    }
+}
+
+void WindowPlatform::PressBreak() {
+    // Ctrl+Break empties the keys typed before it.
+    typedAhead_.clear();
+    if (machine_) machine_->PressBreak();
+}
+
+void WindowPlatform::Type(std::uint16_t word) {
+    typedAhead_.push_back(word);
+    TakeTypedAhead();
+}
+
+void WindowPlatform::TakeTypedAhead() {
+    if (!machine_) return;
+    while (!typedAhead_.empty() && machine_->keyboard.Push(typedAhead_.front())) typedAhead_.pop_front();
+}
+
+void WindowPlatform::ToggleFullScreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    exposed_ = true;
+}
+
+bool WindowPlatform::PictureChanged() const {
+    if (!machine_) return false;
+    if (exposed_) return true;
+    if (machine_->DisplayGeneration() != drawn_) return true;
+    if (!vga::PictureBlinks(machine_->text, machine_->video)) return false;
+    const vga::BlinkPhase phase = vga::BlinkPhaseAt(static_cast<double>(MonotonicUs() - openedAt_) / 1e6);
+    return phase.cursorOn != drawnCursorOn_ || phase.charactersOn != drawnCharactersOn_;
+}
+
+std::uint64_t WindowPlatform::NextBlinkAt() const {
+    if (!machine_ || !vga::PictureBlinks(machine_->text, machine_->video)) return 0;
+    // The cursor's phase turns every half of its period; the characters' every half of
+    // theirs, which is a multiple of it.
+    constexpr double kHalfPeriodUs = vga::kCursorBlinkFrames / 2 / vga::kRefreshHz * 1e6;
+    const double since = static_cast<double>(MonotonicUs() - openedAt_);
+    const auto turns = static_cast<std::uint64_t>(since / kHalfPeriodUs) + 1;
+    return openedAt_ + static_cast<std::uint64_t>(static_cast<double>(turns) * kHalfPeriodUs) + 1;
+}
+
+void WindowPlatform::DrawIfDue(bool now) {
+    if (!machine_ || !window_ || !PictureChanged()) return;
+    const std::uint64_t t = Now();
+    if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
+    const vga::BlinkPhase phase = vga::BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
+    vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
+    drawn_ = machine_->DisplayGeneration();
+    drawnCursorOn_ = phase.cursorOn;
+    drawnCharactersOn_ = phase.charactersOn;
+    exposed_ = false;
+    lastFrameAt_ = t;
+    Present();
+}
+
+void WindowPlatform::Present() {
+    SDL_UpdateTexture(texture_, nullptr, picture_.data(), vga::kWidth * 4);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const PictureRect place = FitPicture(width, height);
+    const SDL_Rect target = {place.x, place.y, place.width, place.height};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowPlatform::SpeakerChanged(unsigned hz) {
+    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
+    if (hz != 0) Bell();
+}
+
+void WindowPlatform::Bell() {
+    // With no audio output open, the window asks for attention as a terminal's bell does.
+    if (window_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+}
+
+bool WindowPlatform::EndRequested() { return endSignal != 0 || ending_; }
+
+void WindowPlatform::Exit(int code) {
+    // A run told to end ends as told, even when a call the signal cut short sent the program
+    // down its own way out.
+    if (endSignal != 0) EndBySignal(endSignal);
+    // The last picture stays until it has been read: the window closes on a key or when it
+    // is closed, and the process then ends with the program's code.
+    DrawIfDue(true);
+    ended_ = true;
+    SetTitle(title_ + " - the run has ended; any key closes the window");
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    while (!leave_) {
+        Pump(0);
+        DrawIfDue(true);
+    }
+    // SDL is left as it stands: the window goes with the process's connection to the
+    // display, and the window system's libraries stay loaded to the end.
+    std::exit(code);
+}
+
+void WindowPlatform::EndBySignal(int signal) {
+    if (!ending_) {
+        ending_ = true;
+        // The program's answers first: its runtime writes out what it still holds.
+        if (machine_) machine_->EndForHost();
+        if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
+    }
+    Close();
+    // Ends the process as `signal` would, its handler out of the way.
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+}  // namespace pc::window

@@ -1,0 +1,84 @@
+// The PC presented in a desktop window through SDL2: the VGA's picture scaled onto the
+// window, SDL's key and text events into the keyboard BIOS, waits that keep the window
+// drawn and answering, and the ways out. Built into the window backend module only.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pc/Machine.h"
+#include "presenters/window/WindowKeys.h"
+#include "presenters/window/WindowPresenter.h"
+
+namespace pc::window {
+
+class WindowPlatform final : public WindowPresenter {
+public:
+    WindowPlatform();
+    ~WindowPlatform() override;
+
+    bool Open(std::string& error) override;
+    void SetTitle(const std::string& utf8) override;
+    void Attach(Machine& machine) override { machine_ = &machine; }
+    void SetSpeakerSound(SpeakerSound* sound) override { speakerSound_ = sound; }
+
+    std::uint64_t Now() override;
+    void SleepUntil(std::uint64_t deadline) override;
+    void WaitForKey() override;
+    void DisplayTouched() override;
+    void SpeakerChanged(unsigned hz) override;
+    void Bell() override;
+    bool EndRequested() override;
+    [[noreturn]] void Exit(int code) override;
+
+private:
+    // One turn of the loop: the events waiting, the signals, a frame when one is due; then
+    // a wait for the next event, at most until `deadline` (0: no limit).
+    void Pump(std::uint64_t deadline);
+    void HandleEvent(const SDL_Event& event);
+    void HandleKey(const SDL_KeyboardEvent& key);
+    void Closed();
+    void HandleSignals();
+    // Draws when the picture has changed (or its blink turned); at once when `now`, else at
+    // the VGA's pace.
+    void DrawIfDue(bool now);
+    void Present();
+    bool PictureChanged() const;
+    std::uint64_t NextBlinkAt() const;
+    void ToggleFullScreen();
+    void Type(std::uint16_t word);
+    void TakeTypedAhead();
+    void PressBreak();
+    // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
+    // would end it.
+    [[noreturn]] void EndBySignal(int signal);
+    void Close();
+
+    Machine* machine_ = nullptr;
+    SpeakerSound* speakerSound_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::uint32_t wakeEvent_ = 0;
+    std::string title_;
+
+    std::vector<std::uint8_t> picture_;
+    std::uint64_t openedAt_ = 0;
+    std::uint64_t lastFrameAt_ = 0;
+    DisplayGenerations drawn_{};
+    bool drawnCursorOn_ = true, drawnCharactersOn_ = true;
+    bool exposed_ = true;  // the window needs its picture again, changed or not
+
+    std::deque<std::uint16_t> typedAhead_;
+    bool keyTypesText_ = true;  // the last key press was a character's, so its text is typed
+    bool ending_ = false;
+    bool ended_ = false;  // the program has ended; the window waits to be closed
+    bool leave_ = false;  // and has been told to close
+    int breaksSeen_ = 0;
+};
+
+}  // namespace pc::window

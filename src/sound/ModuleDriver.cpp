@@ -1,0 +1,187 @@
+#include "sound/ModuleDriver.h"
+
+#include <algorithm>
+
+#include <cstring>
+
+#include "sound/ModuleFormat.h"
+
+namespace pc::sound {
+
+namespace {
+
+// One DOS read moves at most 64 KB - 1; a module takes several.
+bool ReadFully(DosFiles& dos, std::uint16_t handle, std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        const DosResult r = dos.Read(handle, data, std::min<std::size_t>(count, 0xFFFF));
+        if (r.code != 0 || r.value == 0) return false;
+        data += r.value;
+        count -= r.value;
+    }
+    return true;
+}
+
+}  // namespace
+
+ModuleDriver::ModuleDriver(DosFiles& dos, std::unique_ptr<ModulePlayer> player,
+                           std::unique_ptr<AudioOutput> soundBlaster, std::size_t dosMemory,
+                           std::unique_ptr<AudioOutput> silent)
+    : dos_(dos),
+      player_(std::move(player)),
+      soundBlaster_(std::move(soundBlaster)),
+      silent_(silent ? std::move(silent) : std::make_unique<SilentOutput>()),
+      memory_(dosMemory) {
+    for (auto& v : volumes_) v = 255;
+}
+
+ModuleDriver::~ModuleDriver() { StopPlayer(); }
+
+void ModuleDriver::DetectOutputDevices() {
+    // The card answers when the host's audio output opens; it is held open from here so the
+    // start does not open it a second time.
+    if (soundBlaster_ && !soundBlasterOpen_) soundBlasterOpen_ = soundBlaster_->Open();
+    soundBlasterPresent_ = soundBlasterOpen_;
+}
+
+void ModuleDriver::SetChannelVolumes(std::uint8_t v1, std::uint8_t v2, std::uint8_t v3,
+                                     std::uint8_t v4) {
+    volumes_[0] = v1;
+    volumes_[1] = v2;
+    volumes_[2] = v3;
+    volumes_[3] = v4;
+    volumesChanged_ = true;
+}
+
+std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate,
+                                        std::uint16_t effectOption, std::uint16_t endOfSongMode,
+                                        std::string_view fileName) {
+    if (playing_) return kAlreadyPlaying;
+    std::uint16_t status = LoadModule(fileName);
+    if (status == kPlaying && player_ && !player_->Load(module_, kOutputRate)) status = kLoadFailed;
+    if (status != kPlaying) {
+        memory_.Free(module_);
+        CloseOutput();
+        return status;
+    }
+
+    // The device asked for if present, else the next present one up; 15 always is.
+    if (device <= kSoundBlaster && soundBlasterPresent_ && !soundBlasterOpen_) {
+        soundBlasterOpen_ = soundBlaster_->Open();
+    }
+    const bool toCard = device <= kSoundBlaster && soundBlasterPresent_ && soundBlasterOpen_;
+    if (!toCard) CloseOutput();
+    device_ = toCard ? kSoundBlaster : kNoSound;
+    output_ = toCard ? soundBlaster_.get() : silent_.get();
+    outputRate_ = rate;
+    effectOption_ = effectOption;
+    endOfSongMode_ = endOfSongMode;
+    volumesChanged_ = true;
+    rampingDown_ = false;
+    rampFrame_ = 0;  // no output pulls yet: this thread may set it
+    playing_ = true;
+    audible_ = output_->Audible();
+    output_->Start(*this);
+    return kPlaying;
+}
+
+void ModuleDriver::StopPlayer() {
+    if (playing_) {
+        audible_ = false;
+        // The output hears the ramp out and then stops pulling, before the module it pulls
+        // from goes.
+        rampingDown_ = true;
+        output_->Close();
+        output_ = nullptr;
+        if (player_) player_->Unload();
+        memory_.Free(module_);
+        playing_ = false;
+        device_ = 0;
+    }
+    CloseOutput();
+}
+
+bool ModuleDriver::PlayTone(unsigned hz) {
+    toneHz_ = hz;
+    return audible_;
+}
+
+std::uint16_t ModuleDriver::LoadModule(std::string_view fileName) {
+    DosFiles& dos = dos_;
+    const DosResult opened = dos.Open(fileName);
+    if (opened.code != 0) return kLoadFailed;
+    const std::uint16_t handle = opened.value;
+
+    // The header first, in a block of its own, to learn how much the rest needs; the block
+    // then grows to the whole module.
+    std::uint16_t status = kPlaying;
+    if (!memory_.Allocate(module_, kModuleHeaderBytes)) {
+        status = kOutOfMemory;
+    } else if (!ReadFully(dos, handle, module_.data(), kModuleHeaderBytes)) {
+        status = kLoadFailed;
+    } else if (const auto bytes = ModuleBytes(module_); !bytes) {
+        status = kLoadFailed;
+    } else if (!memory_.Resize(module_, *bytes)) {
+        status = kOutOfMemory;
+    } else if (!ReadFully(dos, handle, module_.data() + kModuleHeaderBytes, *bytes - kModuleHeaderBytes)) {
+        status = kLoadFailed;
+    }
+    dos.Close(handle);
+    if (status != kPlaying) memory_.Free(module_);
+    return status;
+}
+
+void ModuleDriver::CloseOutput() {
+    if (soundBlasterOpen_) soundBlaster_->Close();
+    soundBlasterOpen_ = false;
+}
+
+void ModuleDriver::Fill(std::int16_t* stereo, std::size_t frames) {
+    if (player_) {
+        if (volumesChanged_.exchange(false)) {
+            for (int channel = 0; channel < 4; ++channel) player_->SetChannelVolume(channel, volumes_[channel]);
+        }
+        player_->Render(stereo, frames);
+    } else {
+        std::memset(stereo, 0, frames * 2 * sizeof *stereo);
+    }
+    MixSpeaker(stereo, frames);
+    if (rampingDown_.load(std::memory_order_relaxed)) RampDown(stereo, frames);
+}
+
+void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
+    const unsigned hz = toneHz_.load(std::memory_order_relaxed);
+    if (hz == 0) {
+        tonePhase_ = 0;
+        toneLevel_ = kToneAmplitude;
+    }
+    static_assert(-32768 * kMusicRange / 32767 - kToneAmplitude >= -32768);
+    static_assert(32767 * kMusicRange / 32767 + kToneAmplitude <= 32767);
+    for (std::size_t i = 0; i < frames * 2; i += 2) {
+        int tone = 0;
+        if (hz != 0) {
+            // The speaker's cone is either out or in: a square wave that flips twice a period.
+            tonePhase_ += 2 * hz;
+            if (tonePhase_ >= static_cast<unsigned>(kOutputRate)) {
+                if ((tonePhase_ / kOutputRate) % 2 == 1) toneLevel_ = static_cast<std::int16_t>(-toneLevel_);
+                tonePhase_ %= kOutputRate;
+            }
+            tone = toneLevel_;
+        }
+        for (std::size_t c = 0; c < 2; ++c) {
+            stereo[i + c] = static_cast<std::int16_t>(stereo[i + c] * kMusicRange / 32767 + tone);
+        }
+    }
+}
+
+void ModuleDriver::RampDown(std::int16_t* stereo, std::size_t frames) {
+    for (std::size_t i = 0; i < frames * 2; i += 2) {
+        const std::size_t left = rampFrame_ < kRampDownFrames ? kRampDownFrames - rampFrame_ : 0;
+        ++rampFrame_;
+        for (std::size_t c = 0; c < 2; ++c) {
+            stereo[i + c] = static_cast<std::int16_t>(stereo[i + c] * static_cast<int>(left) /
+                                                      static_cast<int>(kRampDownFrames));
+        }
+    }
+}
+
+}  // namespace pc::sound

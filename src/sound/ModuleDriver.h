@@ -1,0 +1,99 @@
+// The module player driver as the program sees it (its four calls) and the speaker's sound
+// beside it. The music goes to the Sound Blaster's stand-in, an audio output, when there is
+// one, else to the silent device; the speaker's square wave is mixed into the same output
+// while it is open. Without a player (the sound backend could not be loaded) a module that
+// passes the check still "plays" on the silent device, as on a PC with no card.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "pc/DosFiles.h"
+#include "pc/ModuleKit.h"
+#include "pc/SpeakerSound.h"
+#include "sound/AudioOutput.h"
+#include "sound/DosMemory.h"
+#include "sound/ModulePlayer.h"
+#include "sound/SilentOutput.h"
+
+namespace pc::sound {
+
+class ModuleDriver : public ModuleKit, public SpeakerSound, private AudioSource {
+public:
+    // The driver's output devices, by number.
+    static constexpr std::uint16_t kSoundBlaster = 7;
+    static constexpr std::uint16_t kNoSound = 15;
+
+    // Modules are read through `dos`. `player` may be null: nothing is heard. `soundBlaster`
+    // may be null: a machine without one. `silent` stands in for device 15 (null: the
+    // real-time silent output).
+    ModuleDriver(DosFiles& dos, std::unique_ptr<ModulePlayer> player, std::unique_ptr<AudioOutput> soundBlaster,
+                 std::size_t dosMemory = DosMemory::kConventionalFree, std::unique_ptr<AudioOutput> silent = nullptr);
+    ~ModuleDriver() override;
+
+    // ModuleKit
+    void DetectOutputDevices() override;
+    void SetChannelVolumes(std::uint8_t v1, std::uint8_t v2, std::uint8_t v3, std::uint8_t v4) override;
+    std::uint16_t StartPlayer(std::uint16_t device, std::uint16_t rate, std::uint16_t effectOption,
+                              std::uint16_t endOfSongMode, std::string_view fileName) override;
+    void StopPlayer() override;
+
+    // SpeakerSound
+    bool PlayTone(unsigned hz) override;
+
+    bool playing() const { return playing_; }
+    // The device the music plays on; 0 when idle.
+    std::uint16_t device() const { return device_; }
+    std::uint16_t outputRate() const { return outputRate_; }
+    std::uint16_t effectOption() const { return effectOption_; }
+    std::uint16_t endOfSongMode() const { return endOfSongMode_; }
+    const DosMemory& memory() const { return memory_; }
+
+private:
+    // AudioSource: the music, then the speaker on top; on the way out, both ramped down.
+    void Fill(std::int16_t* stereo, std::size_t frames) override;
+    void MixSpeaker(std::int16_t* stereo, std::size_t frames);
+    void RampDown(std::int16_t* stereo, std::size_t frames);
+
+    // Status 0, 1 or 4, with the module's bytes in `module_` on 0.
+    std::uint16_t LoadModule(std::string_view fileName);
+    void CloseOutput();
+
+    DosFiles& dos_;
+    std::unique_ptr<ModulePlayer> player_;
+    std::unique_ptr<AudioOutput> soundBlaster_;
+    std::unique_ptr<AudioOutput> silent_;
+    AudioOutput* output_ = nullptr;  // the one started, while playing
+    bool soundBlasterPresent_ = false;
+    bool soundBlasterOpen_ = false;
+
+    DosMemory memory_;
+    std::vector<std::uint8_t> module_;  // the module's block, held while it plays
+    bool playing_ = false;
+    std::uint16_t device_ = 0;
+    std::uint16_t outputRate_ = 0;
+    std::uint16_t effectOption_ = 0;
+    std::uint16_t endOfSongMode_ = 0;
+
+    // Set on the program's thread, taken up by the output's.
+    std::array<std::atomic<std::uint8_t>, 4> volumes_;
+    std::atomic<bool> volumesChanged_{true};
+    std::atomic<unsigned> toneHz_{0};
+    std::atomic<bool> audible_{false};
+    std::atomic<bool> rampingDown_{false};
+
+    // Owned by the output's thread: the speaker's square wave, and how far the ramp is.
+    unsigned tonePhase_ = 0;
+    std::int16_t toneLevel_ = kToneAmplitude;
+    std::size_t rampFrame_ = 0;
+    static constexpr std::int16_t kToneAmplitude = 6000;
+    // The music is mixed into what the tone leaves of the 16-bit range, so music and tone
+    // add up without ever being clamped into the rails.
+    static constexpr int kMusicRange = 32767 - kToneAmplitude;
+};
+
+}  // namespace pc::sound

@@ -1,0 +1,116 @@
+#include "sound/SdlOutput.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+#include "loader/SignalsBlocked.h"
+
+namespace pc::sound {
+
+namespace {
+
+void DiscardLog(void*, int, SDL_LogPriority, const char*) {}
+
+// ALSA's and PulseAudio's client libraries write their complaints to fd 2, which is the
+// terminal the screen is drawn on.
+class StderrSilenced {
+public:
+    StderrSilenced() {
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~StderrSilenced() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+private:
+    int saved_;
+};
+
+// About 10 ms at the output rate: the speaker's tone starts and stops within that.
+constexpr Uint16 kBufferFrames = 512;
+
+// What the device takes after the ramp before it may close: the sound server holds about two
+// buffers of ours, and the ramp has reached the speaker once those have gone out behind it.
+constexpr std::size_t kTailFrames = kRampDownFrames + 2 * kBufferFrames;
+// A device that stops taking frames does not hold the way out for longer than this.
+constexpr auto kTailTimeout = std::chrono::milliseconds(200);
+
+}  // namespace
+
+bool SdlOutput::Open() {
+    if (device_ != 0) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zyphgen");
+    SDL_LogSetOutputFunction(DiscardLog, nullptr);
+    StderrSilenced quiet;
+    SignalsBlocked blocked;  // SDL's and the sound server's threads are made here
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kBufferFrames;
+    want.callback = &SdlOutput::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device takes, so the callback always
+    // fills 16-bit stereo at the output rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void SdlOutput::Start(AudioSource& source) {
+    if (device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    source_ = &source;
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlOutput::Close() {
+    if (device_ == 0) return;
+    if (source_) HearTheTail();
+    StderrSilenced quiet;
+    // Waits for a callback under way, so nothing pulls once it returns.
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    source_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The rest of SDL only when nothing else holds it: a desktop window shares it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void SdlOutput::HearTheTail() {
+    const std::size_t from = pulled_.load();
+    const auto deadline = std::chrono::steady_clock::now() + kTailTimeout;
+    while (pulled_.load() - from < kTailFrames && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void SdlOutput::Callback(void* user, std::uint8_t* stream, int bytes) {
+    auto* self = static_cast<SdlOutput*>(user);
+    const auto frames = static_cast<std::size_t>(bytes) / 4;
+    if (!self->source_) {
+        SDL_memset(stream, 0, static_cast<std::size_t>(bytes));
+        return;
+    }
+    self->source_->Fill(reinterpret_cast<std::int16_t*>(stream), frames);
+    self->pulled_.fetch_add(frames);
+}
+
+}  // namespace pc::sound

@@ -1,0 +1,43 @@
+#include "sound/SilentOutput.h"
+
+#include <chrono>
+
+#include "loader/SignalsBlocked.h"
+
+namespace pc::sound {
+
+void SilentOutput::Start(AudioSource& source) {
+    Close();
+    stopping_ = false;
+    SignalsBlocked blocked;
+    thread_ = std::thread(&SilentOutput::Run, this, &source);
+}
+
+void SilentOutput::Close() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SilentOutput::Run(AudioSource* source) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long long blocks = 0;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        lock.unlock();
+        source->Fill(block_.data(), kBlockFrames);
+        lock.lock();
+        // Deadlines, not sleeps: the pace stays the output rate however long a block took.
+        ++blocks;
+        const auto next = start + std::chrono::nanoseconds(blocks * static_cast<long long>(kBlockFrames) *
+                                                           1'000'000'000 / kOutputRate);
+        wake_.wait_until(lock, next, [this] { return stopping_; });
+    }
+}
+
+}  // namespace pc::sound
