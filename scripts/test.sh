@@ -30,6 +30,14 @@ if [ "$preset" = debug ]; then
     *libxmp*) echo "$deb: Depends: $depends" ;;
     *) echo "$deb has no library dependencies (Depends: '$depends')" >&2; exit 1 ;;
   esac
+  # What an installed copy needs beyond the program: music to play, and its licence.
+  contents="$(dpkg-deb --contents "$deb")"
+  for file in ./usr/share/zyphgen/demo.mod ./usr/share/doc/zyphgen/copyright; do
+    if ! grep -q " $file\$" <<<"$contents"; then
+      echo "$deb lacks $file" >&2
+      exit 1
+    fi
+  done
 fi
 
 # The web page: built with emscripten and run in headless Chromium against this build's
