@@ -61,22 +61,55 @@ if [ -e "$ours.sources" ] || [ -e "$ours.list" ] || ! has_src; then
   [ $changed -eq 0 ] || apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
 fi
 
+# The archives the machine installs from, for the fallback below (the security archive has
+# no libxmp).
+own_uris() {
+  { own_deb822 | sed -n 's/^URIs:[ \t]*//p' | tr ' \t' '\n\n'
+    own_one_line | sed 's/^deb-src[ \t]\+\(\[[^]]*\][ \t]\+\)\?//; s/[ \t].*//'
+  } | grep -v -e '^$' -e security | awk '!seen[$0]++'
+}
+
 mkdir -p "$folder"
 cd "$folder"
 installed=$(dpkg-query -W -f='${source:Version}' libxmp-dev 2>/dev/null || true)
-# Every version the archive lists, newest first.
-mapfile -t offered < <(apt-cache showsrc libxmp 2>/dev/null | sed -n 's/^Version: //p' | sort -urV |
-  grep -vxF -- "${installed:-none}")
-log=""
-for version in ${installed:+"$installed"} "${offered[@]}"; do
-  if log+=$(apt-get source -qq "libxmp=$version" 2>&1); then
-    if [ -n "$installed" ] && [ "$version" != "$installed" ]; then
-      echo "libxmp-source.sh: the archive no longer has libxmp $installed's source; took $version instead" >&2
+tried=() log=""
+
+# Fetches the installed version, else the newest other one the given archive lists (apt's
+# options say which); ends the script once one is unpacked.
+fetch() {
+  local from=$1 version
+  shift
+  local offered=()
+  mapfile -t offered < <(apt-cache "$@" showsrc libxmp 2>/dev/null | sed -n 's/^Version: //p' | sort -urV)
+  for version in ${installed:+"$installed"} "${offered[@]}"; do
+    case " ${tried[*]} " in *" $version "*) continue ;; esac
+    tried+=("$version")
+    if log+=$(apt-get "$@" source -qq "libxmp=$version" 2>&1)$'\n'; then
+      if [ "$version" != "$installed" ]; then
+        echo "libxmp-source.sh: the source of libxmp ${installed:-(not installed)} cannot be had here; took $version$from instead" >&2
+      fi
+      exit 0
     fi
-    exit 0
-  fi
-  rm -rf libxmp-*/ libxmp_*
-done
+    rm -rf libxmp-*/ libxmp_*
+  done
+}
+
+fetch ""
+# Then the other Debian releases on the same archives, through a private apt state of its
+# own, so that the machine's apt never lists another release's sources.
+private=$(mktemp -d)
+trap 'rm -rf "$private"' EXIT
+mkdir -p "$private/lists/partial" "$private/cache/archives/partial" "$private/parts"
+options=(-o Dir::Etc::SourceList="$private/sources.list" -o Dir::Etc::SourceParts="$private/parts"
+         -o Dir::State::Lists="$private/lists" -o Dir::Cache="$private/cache")
+while read -r uri; do
+  for suite in stable oldstable testing unstable; do
+    echo "deb-src $uri $suite main" >"$private/sources.list"
+    rm -rf "$private/lists"/*_*
+    apt-get "${options[@]}" update -qq >/dev/null 2>&1 || continue
+    fetch " (from $uri $suite)" "${options[@]}"
+  done
+done < <(own_uris)
 echo "$log" >&2
-echo "libxmp-source.sh: no source of libxmp could be fetched (versions tried: ${installed:-} ${offered[*]})" >&2
+echo "libxmp-source.sh: no source of libxmp could be fetched (versions tried: ${tried[*]})" >&2
 exit 1
