@@ -4,6 +4,7 @@
 #                           the plain `cmake -S . -B build && cmake --build build`
 #   install-deps.sh         that and what the tests need too (scripts/test.sh)
 #   install-deps.sh clang   that and clang with libFuzzer (the clang build, fuzz/run-fuzzers)
+#   install-deps.sh web     what the web page's build and its tests need (scripts/web.sh)
 # Safe to run again; does nothing when all are there. Waits while another package manager
 # holds the lock instead of failing. Daemons that come with the test packages (an SSH server,
 # inetd) are neither started nor enabled: the tests run throwaway ones of their own.
@@ -43,11 +44,21 @@ clang_packages=(
   libclang-rt-dev:'/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 )
 
+web_packages=(
+  emscripten:/usr/bin/emcc
+  node-acorn:/usr/share/nodejs/acorn          # emscripten's optimiser loads it
+  console-data:/usr/share/consolefonts/default8x16.psf.gz
+  dpkg-dev:/usr/bin/dpkg-source               # unpacking libxmp's source package
+  gzip:/usr/bin/gzip python3:/usr/bin/python3
+  chromium:/usr/bin/chromium python3-websocket:/usr/lib/python3/dist-packages/websocket  # the page's tests
+)
+
 case "${1:-test}" in
   run) entries=("${run_packages[@]}") ;;
   test) entries=("${run_packages[@]}" "${test_packages[@]}") ;;
   clang) entries=("${run_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|clang]" >&2; exit 2 ;;
+  web) entries=("${web_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|clang|web]" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
