@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/StartChoice.h"
+#include "presenters/kit/HostSignals.h"
 #include "presenters/window/WindowLoader.h"
 
 namespace pc::host {
@@ -39,7 +40,7 @@ std::string MoveToAnswerFolder() {
 
 // The window, when the run was started from a desktop and one opens. With neither a terminal
 // nor a window, `endAtStart` is what the run says before it ends.
-window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const terminal::StandardDescriptors& standard,
+window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const StandardDescriptors& standard,
                                                  const std::string& backendFolder, std::string& endAtStart) {
     if (presenter != Presenter::ChosenAtStart) return nullptr;
     const InputKind input = InputKindOf(0, standard.inputWasClosed);
@@ -65,23 +66,15 @@ window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const term
 }  // namespace
 
 HostPc::HostPc(terminal::TerminalPlatform& terminal, std::string backendFolder, Presenter presenter)
-    : standard_(terminal::MakeStandardDescriptorsSane()),
+    : standard_(MakeStandardDescriptorsSane()),
       sound_(backendFolder),
       terminal_(terminal),
       window_(OpenWindowIfFromDesktop(presenter, standard_, backendFolder, endAtStart_)),
-      machine_(window_ ? static_cast<Platform&>(*window_) : terminal_) {
-    if (window_) {
-        window_->Attach(machine_);
-        window_->SetSpeakerSound(&sound_);
-    } else {
-        terminal_.Attach(machine_);
-        terminal_.SetSpeakerSound(&sound_);
-    }
-    sound_.Attach(machine_);
-    InstallPc(&machine_);
+      pc_(window_ ? static_cast<Platform&>(*window_) : terminal_) {
+    sound_.Attach(pc_.machine());
 }
 
-HostPc::~HostPc() { InstallPc(nullptr); }
+HostPc::~HostPc() { pc_.machine().InstallSound(nullptr, nullptr); }
 
 void HostPc::Start() {
     if (window_) return;
@@ -89,7 +82,7 @@ void HostPc::Start() {
     // or a log), and the run ends as when the terminal goes away.
     if (!endAtStart_.empty()) {
         Say("zyphgen: " + endAtStart_ + "; the run ends here\n");
-        terminal::TerminalSession::EndAs(SIGHUP);
+        kit::EndAs(SIGHUP);
     }
     terminal_.Start(!standard_.inputWasClosed);
 }
