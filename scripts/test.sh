@@ -43,5 +43,5 @@ fi
 # The web page: built with emscripten and run in headless Chromium against this build's
 # program. Once, with the debug preset; the sanitizers do not reach into the page.
 if [ "$preset" = debug ]; then
-  ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
+  ZYPH_WERROR=ON ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
 fi

@@ -44,8 +44,10 @@ fi
 
 # The build's own tools run under node. The toolchain's default adds a flag today's node
 # refuses, and a node with fetch makes the 3.1.6 loader fetch the .wasm as a URL, which
-# fails for a path: without fetch it reads the file.
+# fails for a path: without fetch it reads the file. Warnings are errors when the test run
+# asks for it (ZYPH_WERROR=ON), not for someone who only wants the page.
 emcmake cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZYPH_WEB_XMP="$xmp" \
+  -DZYPH_WERROR="${ZYPH_WERROR:-OFF}" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
 cmake --build "$out"
 echo "the page is in $out/site/"
