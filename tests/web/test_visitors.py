@@ -314,6 +314,26 @@ class Starts(unittest.TestCase):
                 return [c.clientWidth / c.clientHeight, getComputedStyle(c).imageRendering]; })()""")
             self.assertAlmostEqual(shape[0], 4 / 3, delta=0.01)
             self.assertIn(shape[1], ("pixelated", "crisp-edges"))
+
+            # A form's answer file, downloaded as a visitor downloads it: the link clicked, the
+            # browser's own download, the bytes on disk.
+            page.type("3")
+            for answer in REQUEST:
+                page.type(answer)
+            wait_for_screen(page, "2-menu.xb")
+            folder = tempfile.mkdtemp(prefix="zyphgen-downloads-")
+            try:
+                b.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=folder)
+                page.js("document.querySelector('#files a').click()")
+                path = os.path.join(folder, "zyph_bbs.req")
+                deadline = time.monotonic() + 10
+                while not os.path.exists(path) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(read_bytes(path), native_request())
+                self.assertEqual(page.js("window.refused"), [])
+            finally:
+                b.call("Browser.setDownloadBehavior", behavior="default")
+                shutil.rmtree(folder, ignore_errors=True)
         finally:
             b.call("Page.removeScriptToEvaluateOnNewDocument", identifier=watch["identifier"])
             strict.close()
