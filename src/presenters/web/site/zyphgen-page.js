@@ -12,8 +12,9 @@ const zyphgenPage = (() => {
   const WIDTH = 720, HEIGHT = 400, COLUMNS = 80;
   // What zyph_key gives for keys without a word of their own.
   const NOT_OURS = -1, BREAK = -3;
-  // The longest piece of pasted text handed over at once, and of a key's names.
-  const PIECE = 16384, NAME_BYTES = 256;
+  // The longest of a key's names handed over (a piece of pasted text fills the program's
+  // whole input block).
+  const NAME_BYTES = 256;
   const STORE = 'zyphgen-answer-files';
 
   const $ = id => document.getElementById(id);
@@ -195,7 +196,7 @@ const zyphgenPage = (() => {
           continue;
         }
         if (m._zyph_room() <= 0) return;
-        const end = Math.min(item.text.length, item.at + PIECE);
+        const end = Math.min(item.text.length, item.at + m._zyph_input_size());
         m.HEAPU8.set(item.text.subarray(item.at, end), m._zyph_input());
         const took = m._zyph_type_text(end - item.at, (item.at === 0 ? 1 : 0) | (end === item.text.length ? 2 : 0));
         if (took === 0) return;
