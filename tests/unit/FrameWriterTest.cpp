@@ -269,14 +269,20 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
                 } else {
                     glyph = want.ch;
                 }
+                // A blank's foreground and blink show nowhere: whatever the terminal has will do.
+                bool blink = want.blink;
+                if (glyph == U' ' || glyph == 0xA0) {
+                    fg = cell.fg;
+                    blink = cell.blink;
+                }
                 if (pass == 0) {
-                    same = same && cell.ch == glyph && cell.fg == fg && cell.bg == bg && cell.blink == want.blink;
+                    same = same && cell.ch == glyph && cell.fg == fg && cell.bg == bg && cell.blink == blink;
                     continue;
                 }
                 pc::AppendUtf8(shown, cell.ch);
                 pc::AppendUtf8(wanted, glyph);
                 shownColours += cell.fg + "/" + cell.bg + (cell.blink ? "*" : "") + " ";
-                wantedColours += fg + "/" + bg + (want.blink ? "*" : "") + " ";
+                wantedColours += fg + "/" + bg + (blink ? "*" : "") + " ";
             }
         }
         EXPECT_EQ(shown, wanted) << "row " << r;
@@ -661,7 +667,7 @@ TEST(FrameWriter, FullBlocksAreBlanksInTheirColourWhereABackgroundCanBeAnyColour
         ExpectShows(terminal, frame, c.traits);
         if (c.blocks == 1) {
             EXPECT_EQ(terminal.At(0, 5).ch, U' ');
-            EXPECT_EQ(terminal.At(0, 5).bg, terminal.At(0, 5).fg);
+            EXPECT_EQ(terminal.At(0, 5).bg, Told(frame.cells[5], false, c.traits.colours));
             EXPECT_NE(terminal.At(0, 5).bg, terminal.At(0, 4).bg);
         }
         // What lies behind a block is not seen, so changing it sends nothing there.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pc::terminal {
 
@@ -16,6 +17,14 @@ public:
     virtual void OnBreak() = 0;
     // A cursor-position report (ESC [ row ; column R), 1-based.
     virtual void OnCursorReport(int row, int column) = 0;
+    // Primary device attributes (ESC [ ? ... c): the answer that ends the probe and
+    // acknowledges each frame.
+    virtual void OnDeviceAttributes() {}
+    // Secondary device attributes (ESC [ > type ; version ; ... c).
+    virtual void OnSecondaryAttributes(int /*type*/, int /*version*/) {}
+    // A control string the terminal sent (ESC P ... ST, ESC ] ... ST or BEL): `introducer`
+    // is 'P' or ']', `body` what lies between. XTVERSION and palette answers come so.
+    virtual void OnControlString(char /*introducer*/, std::string_view /*body*/) {}
 };
 
 class KeyDecoder {
@@ -47,6 +56,7 @@ private:
     void Hold(std::uint8_t byte, std::uint64_t nowUs);
     // The pending bytes will get no more: what they mean on their own, or nothing.
     void Abandon(KeySink& sink);
+    void TakeControlString(std::uint8_t byte, KeySink& sink);
     // The final byte of an escape sequence has come: the key or report it stands for.
     void Finish(std::uint8_t final, KeySink& sink);
     void Clear();
@@ -59,6 +69,8 @@ private:
     std::uint64_t pendingSince_ = 0;
     // The sequence outgrew pending_: the rest of it is swallowed up to its final byte.
     bool overflow_ = false;
+    // Inside a control string, an ESC has come: ST if a backslash follows.
+    bool stringEsc_ = false;
 };
 
 }  // namespace pc::terminal

@@ -16,6 +16,18 @@ namespace {
 
 constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
+// Once the cursor report is in, how long the rest of the probe's answers may take: a
+// terminal answers in turn, so they follow at once where they come at all.
+constexpr std::uint64_t kProbeRestUs = 250'000;
+// Frames a terminal that answers may have on their way: enough to keep a far line busy, few
+// enough that what it shows is never more than a frame or two behind.
+constexpr int kMaxUnanswered = 2;
+// The primary device attributes: asked after each frame, answered once the terminal has
+// processed every byte before it, and never taken for a key.
+constexpr char kAnswerRequest[] = "\x1b[c";
+// A terminal that has answered before and then stops (a multiplexer detached, say) is paced
+// by the output queue from then on.
+constexpr std::uint64_t kAnswerTimeoutUs = 10'000'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
 constexpr std::uint64_t kFinalDrainUs = 1'000'000;
@@ -24,10 +36,9 @@ constexpr std::uint64_t kShortDrainUs = 200'000;
 // At most this many bytes are read at once; the rest waits in the terminal.
 constexpr int kReadChunk = 256;
 
-// A glyph whose UTF-8 form is three bytes, then a request for the cursor's position. Row 3
-// keeps the answer apart from any key's sequence.
-constexpr char kProbe[] = "\x1b[3;1H\xE2\x94\x80\x1b[6n";
+// The row the probe's cursor report comes from (see ProbeBytes).
 constexpr int kProbeRow = 3;
+constexpr char kGrowRequest[] = "\x1b[8;25;80t";
 
 void Say(const char* line) {
     [[maybe_unused]] ssize_t n = ::write(2, line, std::char_traits<char>::length(line));
@@ -44,6 +55,7 @@ TerminalPlatform::TerminalPlatform(int inFd, int outFd)
       traits_(TraitsOf(environment_, {})),
       writer_(traits_) {
     restore_.reserve(64);
+    restoreAfterCut_.reserve(64);
 }
 
 TerminalPlatform::~TerminalPlatform() = default;
@@ -62,17 +74,15 @@ void TerminalPlatform::Start(bool keyboardPresent) {
         TerminalSession::EndAs(SIGHUP);
     }
     session_.Take();
-    restore_.clear();
-    AppendRestoreBytes(traits_, restore_);
-    session_.SetRestoreBytes(restore_);
+    SetTraits(traits_);
     QueryWindowSize();
     started_ = true;
 
-    // Nothing waits for the probe's answer: the screen goes out under the guess and is
-    // painted again if the answer disagrees.
-    output_.Queue() += kProbe;
+    // Nothing waits for the probe's answers: the screen goes out under the guess and is
+    // painted again if the answers disagree.
+    output_.Queue() += ProbeBytes(environment_);
     probePending_ = true;
-    probeSentAt_ = Now();
+    probeDeadline_ = Now() + kProbeTimeoutUs;
     decoder_.ExpectCursorReport(true);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     Flush();
@@ -83,8 +93,10 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
                              traits.synchronizedOutput != traits_.synchronizedOutput;
     traits_ = traits;
     restore_.clear();
-    AppendRestoreBytes(traits_, restore_);
-    session_.SetRestoreBytes(restore_);
+    AppendRestoreBytes(traits_, false, restore_);
+    restoreAfterCut_.clear();
+    AppendRestoreBytes(traits_, true, restoreAfterCut_);
+    session_.SetRestoreBytes(crashRestoreCut_ ? restoreAfterCut_ : restore_);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     if (looksChange) {
         writer_.SetTraits(traits_);
@@ -92,11 +104,46 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
     }
 }
 
-void TerminalPlatform::EndProbe(int column) {
+void TerminalPlatform::EndProbe() {
     probePending_ = false;
+    probe_.over = true;
     decoder_.ExpectCursorReport(false);
-    SetTraits(TraitsOf(environment_, {true, column}));
+    SetTraits(TraitsOf(environment_, probe_));
     takeOver_ = true;
+    // Asked only now that it is known whether this terminal grows its window for it.
+    if (tooSmall_ && traits_.growsWindow) output_.Queue() += kGrowRequest;
+}
+
+void TerminalPlatform::KeepCrashRestore() {
+    // A frame half sent leaves the terminal inside a sequence the crash restore must end.
+    const bool cut = !output_.Idle();
+    if (cut == crashRestoreCut_) return;
+    crashRestoreCut_ = cut;
+    session_.SetRestoreBytes(cut ? restoreAfterCut_ : restore_);
+}
+
+bool TerminalPlatform::AwaitingAnswers() const { return traits_.acknowledges && unanswered_ >= kMaxUnanswered; }
+
+bool TerminalPlatform::FrameMayGo() const { return output_.Idle() && !AwaitingAnswers(); }
+
+void TerminalPlatform::StopAwaitingAnswers() {
+    traits_.acknowledges = false;
+    unanswered_ = 0;
+}
+
+void TerminalPlatform::CollectAnswers(std::uint64_t stallUs) {
+    if (!started_) return;
+    std::uint64_t lastProgress = Now();
+    int owed = unanswered_;
+    while ((unanswered_ > 0 && traits_.acknowledges) || probePending_) {
+        const std::uint64_t giveUpAt = lastProgress + stallUs;
+        if (Now() >= giveUpAt) break;
+        Pump(giveUpAt);
+        if (unanswered_ != owed) {
+            owed = unanswered_;
+            lastProgress = Now();
+        }
+    }
 }
 
 void TerminalPlatform::QueryWindowSize() {
@@ -106,7 +153,8 @@ void TerminalPlatform::QueryWindowSize() {
         rows_ = ws.ws_row;
     }
     const bool small = columns_ < Frame::kColumns || rows_ < Frame::kRows;
-    if (small && !tooSmall_) output_.Queue() += "\x1b[8;25;80t";  // ask the window to grow
+    // Only terminals that grow their window for it are asked; the others get the notice.
+    if (small && !tooSmall_ && traits_.growsWindow) output_.Queue() += kGrowRequest;
     tooSmall_ = small;
     repaint_ = true;
 }
@@ -146,8 +194,9 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
         if (t != 0 && (wakeAt == 0 || t < wakeAt)) wakeAt = t;
     };
     earliest(decoder_.Deadline());
-    if ((repaint_ || source_->Changed()) && output_.Idle()) earliest(lastFrameAt_ + kFrameIntervalUs);
-    if (probePending_) earliest(probeSentAt_ + kProbeTimeoutUs);
+    if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(lastFrameAt_ + kFrameIntervalUs);
+    if (probePending_) earliest(probeDeadline_);
+    if (AwaitingAnswers()) earliest(answerWaitSince_ + kAnswerTimeoutUs);
 
     const bool roomForKeys = keys_.room() > kReadChunk / 4;
     struct pollfd fds[4] = {
@@ -173,7 +222,8 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) Flush();
     decoder_.Tick(Now(), *this);
-    if (probePending_ && Now() - probeSentAt_ > kProbeTimeoutUs) EndProbe(0);
+    if (probePending_ && Now() >= probeDeadline_) EndProbe();
+    if (AwaitingAnswers() && Now() >= answerWaitSince_ + kAnswerTimeoutUs) StopAwaitingAnswers();
     HandleSignals();
     keys_.MoveTo(machine_->keyboard);
 }
@@ -189,6 +239,7 @@ void TerminalPlatform::HandleSignals() {
 void TerminalPlatform::StopHere() {
     // Give the terminal back while stopped, take it again, repainted, on resume.
     const bool stuck = !output_.Drain(100'000);
+    if (!stuck) CollectAnswers(100'000);
     GiveTerminalBack(stuck, 100'000);
     session_.StopUntilContinued();
     session_.Retake();
@@ -223,7 +274,30 @@ void TerminalPlatform::OnBreak() {
 
 void TerminalPlatform::OnCursorReport(int row, int column) {
     if (!probePending_ || row != kProbeRow) return;
-    EndProbe(column);
+    probe_.column = column;
+    probeDeadline_ = std::min(probeDeadline_, Now() + kProbeRestUs);
+}
+
+void TerminalPlatform::OnDeviceAttributes() {
+    if (probePending_) {
+        probe_.acknowledged = true;
+        EndProbe();
+        return;
+    }
+    if (unanswered_ > 0) --unanswered_;
+    answerWaitSince_ = Now();
+}
+
+void TerminalPlatform::OnSecondaryAttributes(int type, int version) {
+    if (!probePending_) return;
+    probe_.secondaryType = type;
+    probe_.secondaryVersion = version;
+}
+
+void TerminalPlatform::OnControlString(char introducer, std::string_view body) {
+    if (!probePending_) return;
+    if (introducer == 'P' && body.substr(0, 2) == ">|") probe_.version = std::string(body.substr(2));
+    if (introducer == ']' && body.substr(0, 4) == "4;1;") probe_.palette = true;
 }
 
 void TerminalPlatform::RenderIfDue(bool now) {
@@ -233,10 +307,12 @@ void TerminalPlatform::RenderIfDue(bool now) {
         Flush();
         if (!output_.Idle()) return;
     }
+    if (AwaitingAnswers()) return;
     if (!repaint_ && !takeOver_ && !source_->Changed()) return;
     const std::uint64_t t = Now();
     if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
     std::string& out = output_.Queue();
+    const std::size_t before = out.size();
     if (takeOver_) {
         takeOver_ = false;
         out += TakeOverBytes(traits_);
@@ -261,12 +337,18 @@ void TerminalPlatform::RenderIfDue(bool now) {
     } else {
         writer_.Render(frame_, out);
     }
+    if (traits_.acknowledges && out.size() != before) {
+        out += kAnswerRequest;
+        if (unanswered_++ == 0) answerWaitSince_ = t;
+    }
     lastFrameAt_ = t;
     Flush();
 }
 
 void TerminalPlatform::Flush() {
-    if (output_.Flush() || ending_) return;
+    const bool flowing = output_.Flush();
+    KeepCrashRestore();
+    if (flowing || ending_) return;
     EndAsTerminalGone();
 }
 
@@ -283,9 +365,9 @@ void TerminalPlatform::Bell() {
 void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     if (!started_) return;
     // A terminal that has stopped reading still has the stale frame queued: the restore
-    // must not wait behind it.
+    // must not wait behind it, and ends the sequence the cut may have left open.
     if (stuck) output_.Discard();
-    output_.Queue() += restore_;
+    output_.Queue() += stuck ? restoreAfterCut_ : restore_;
     output_.Drain(drainUs);
     session_.Release();
 }
@@ -300,8 +382,13 @@ void TerminalPlatform::Exit(int code) {
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
     bool stuck = !output_.Drain(kFinalDrainUs);
     if (!stuck) {
+        // Where the terminal answers, the frames before the last are answered first; one
+        // that has stopped answering is not waited for again.
+        CollectAnswers(kFinalDrainUs);
+        if (AwaitingAnswers()) StopAwaitingAnswers();
         RenderIfDue(true);
         stuck = !output_.Drain(kFinalDrainUs);
+        if (!stuck) CollectAnswers(kFinalDrainUs);
     }
     ending_ = true;
     GiveTerminalBack(stuck, stuck ? kShortDrainUs : kFinalDrainUs);
@@ -327,6 +414,7 @@ void TerminalPlatform::EndBySignal(int signal) {
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     const bool hangUp = signal == SIGHUP;
     const bool stuck = hangUp || !output_.Drain(kShortDrainUs);
+    if (!stuck) CollectAnswers(kShortDrainUs);
     GiveTerminalBack(stuck, hangUp ? 0 : kShortDrainUs);
     started_ = false;
     TerminalSession::EndAs(signal);

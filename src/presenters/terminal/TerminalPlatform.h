@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
@@ -45,6 +47,9 @@ private:
     void OnKey(std::uint16_t word) override;
     void OnBreak() override;
     void OnCursorReport(int row, int column) override;
+    void OnDeviceAttributes() override;
+    void OnSecondaryAttributes(int type, int version) override;
+    void OnControlString(char introducer, std::string_view body) override;
 
     // One turn of the loop: signals, input, output; waits at most until `deadline`.
     void Pump(std::uint64_t deadline);
@@ -53,8 +58,18 @@ private:
     void RenderIfDue(bool now);
     void Flush();
     void QueryWindowSize();
-    void EndProbe(int column);
+    void EndProbe();
     void SetTraits(const TerminalTraits& traits);
+    // Whether a new frame may go: the terminal has taken the last one, and, where it answers,
+    // has answered for all but the last frame or two.
+    bool FrameMayGo() const;
+    bool AwaitingAnswers() const;
+    void StopAwaitingAnswers();
+    // The answers still owed come in, so none is left to land in the shell's input; gives up
+    // once none has come for `stallUs`.
+    void CollectAnswers(std::uint64_t stallUs);
+    // The crash path's restore, kept to whether a frame is half sent.
+    void KeepCrashRestore();
     void StopHere();
     // The restore sent (what is queued dropped first when the terminal has stopped taking
     // bytes) and the modes put back.
@@ -69,7 +84,9 @@ private:
     TerminalOutput output_;
     TerminalEnvironment environment_;
     TerminalTraits traits_;
-    std::string restore_;  // the restore for traits_, room reserved once
+    // The restore for traits_, and the same after a cut frame; room reserved once.
+    std::string restore_, restoreAfterCut_;
+    bool crashRestoreCut_ = false;
     KeyDecoder decoder_;
     FrameWriter writer_;
     std::optional<FrameSource> source_;  // once attached
@@ -84,7 +101,12 @@ private:
     int columns_ = 80, rows_ = 25;
     bool tooSmall_ = false;
     bool probePending_ = false;
-    std::uint64_t probeSentAt_ = 0;
+    std::uint64_t probeDeadline_ = 0;
+    ProbeResult probe_;
+    // Frames sent with a request for the device attributes that has not been answered yet,
+    // and since when the oldest of them has waited (or the last answer came).
+    int unanswered_ = 0;
+    std::uint64_t answerWaitSince_ = 0;
 
     Frame frame_{};
 };
