@@ -113,6 +113,73 @@ class LinuxConsoleStream(pyte.ByteStream):
         super().feed(self.PALETTE.sub(keep, data))
 
 
+# What terminals say of themselves, as they answer the start-up probe: XTVERSION, the
+# secondary and the primary device attributes. None for an answer the terminal never gives.
+IDENTITIES = {
+    "xterm": {"version": "XTerm(388)", "secondary": "41;388;0", "primary": "?64;1;2;6;9;15;18;21;22"},
+    "vte": {"version": None, "secondary": "65;7600;1", "primary": "?65;1;9"},
+    "konsole": {"version": None, "secondary": "1;115;0", "primary": "?62;1;4"},
+}
+
+
+class AnsweringStream:
+    """The answers of a terminal that names itself (IDENTITIES) and, with `palette`, has a
+    palette of 16 that OSC 4 sets and OSC 104 resets, kept in `palette` as SGR index to
+    "rrggbb". The requests are taken out of the bytes before `inner` (a pyte stream) sees
+    them, and answered in turn with those it answers itself (the cursor report)."""
+
+    REQUEST = re.compile(rb"\x1b\[>0q|\x1b\[>c|\x1b\[c|\x1b\]4;1;\?\x1b\\|\x1b\]104\x1b\\|\x1b\]4;([^\x1b\x07]*)(?:\x1b\\|\x07)")
+    DEFAULT_PALETTE = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
+                       "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
+
+    def __init__(self, inner, master, identity, palette):
+        self.inner, self.master, self.identity, self.answers_palette = inner, master, identity, palette
+        self.palette = list(self.DEFAULT_PALETTE)
+        self.palette_writes = 0
+        self.held = b""
+
+    def answer(self, text):
+        os.write(self.master, text.encode())
+
+    def feed(self, data):
+        data = self.held + bytes(data)
+        # A sequence cut at the end of a read waits for the rest.
+        self.held = b""
+        cut = data.rfind(b"\x1b")
+        if cut != -1:
+            osc = data.rfind(b"\x1b]")
+            if osc != -1 and b"\x07" not in data[osc:] and b"\x1b\\" not in data[osc:]:
+                cut = osc
+            if re.match(rb"\x1b(\[[ -?]*|\].*)?$", data[cut:], re.S):
+                self.held, data = data[cut:], data[:cut]
+        at = 0
+        for m in self.REQUEST.finditer(data):
+            self.inner.feed(data[at:m.start()])
+            at = m.end()
+            request = m.group(0)
+            if request == b"\x1b[>0q":
+                if self.identity["version"]:
+                    self.answer("\x1bP>|%s\x1b\\" % self.identity["version"])
+            elif request == b"\x1b[>c":
+                if self.identity["secondary"]:
+                    self.answer("\x1b[>%sc" % self.identity["secondary"])
+            elif request == b"\x1b[c":
+                self.answer("\x1b[%sc" % self.identity["primary"])
+            elif request.startswith(b"\x1b]4;1;?"):
+                if self.answers_palette:
+                    rgb = self.palette[1]
+                    self.answer("\x1b]4;1;rgb:%s/%s/%s\x1b\\" % (rgb[0:2] * 2, rgb[2:4] * 2, rgb[4:6] * 2))
+            elif request.startswith(b"\x1b]104"):
+                self.palette = list(self.DEFAULT_PALETTE)
+            elif self.answers_palette:
+                self.palette_writes += 1
+                fields = m.group(1).decode().split(";")
+                for index, spec in zip(fields[0::2], fields[1::2]):
+                    r, g, b = spec[4:].split("/")
+                    self.palette[int(index)] = r[:2] + g[:2] + b[:2]
+        self.inner.feed(data[at:])
+
+
 class Session:
     """One run of the program. Use as a context manager; the child is killed on exit.
     transport "pty" gives it a pseudo-terminal; "socket" a plain socket pair, as a board's
@@ -120,7 +187,8 @@ class Session:
     client does."""
 
     def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True, transport="pty",
-                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False, sgr=None):
+                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False, sgr=None,
+                 identity=None, palette=False, rate=None):
         self.own_folder = cwd is None
         self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
         if transport == "pty":
@@ -145,6 +213,14 @@ class Session:
             self.stream = LinuxConsoleStream(self.screen)
         else:
             self.stream = pyte.ByteStream(self.screen)
+        # identity names a terminal of IDENTITIES whose answers are given; palette lets it
+        # answer the palette query and keep what OSC 4 sets.
+        if identity:
+            self.stream = AnsweringStream(self.stream, self.master, IDENTITIES[identity], palette)
+        # rate, in bits a second, is how fast the caller reads: a line no faster, whose
+        # credit for idle time is capped at 10 ms worth, so it never bursts.
+        self.rate = rate
+        self.credit, self.credit_at = 0.0, time.monotonic()
         self.raw = bytearray()
         full_env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor",
                     "LANG": "C.UTF-8", "HOME": self.folder, "SDL_AUDIODRIVER": "dummy"}
@@ -188,11 +264,23 @@ class Session:
             left = end - time.monotonic()
             if left <= 0:
                 return
+            want = 65536
+            if self.rate:
+                now = time.monotonic()
+                burst = self.rate / 8 * 0.010
+                self.credit = min(burst, self.credit + (now - self.credit_at) * self.rate / 8)
+                self.credit_at = now
+                if self.credit < 1:
+                    time.sleep(min(left, (1 - self.credit) * 8 / self.rate))
+                    continue
+                want = int(self.credit)
             ready, _, _ = select.select([self.master], [], [], left)
             if not ready:
                 continue
             try:
-                data = os.read(self.master, 65536)
+                data = os.read(self.master, want)
+                if self.rate:
+                    self.credit -= len(data)
             except OSError:
                 return
             if not data:
@@ -272,6 +360,15 @@ class Session:
             return PC_OF_SGR[SGR_NAMES.index(name)] if name in SGR_NAMES else None
         fg = number(cell.fg)
         return (None if fg is None else fg + (8 if cell.bold else 0), number(cell.bg))
+
+    def rgb(self, column, row, background=False):
+        """A cell's colour as "rrggbb": truecolour as pyte keeps it, an indexed colour through
+        the palette the terminal was given (with `palette`), bright where pyte has it bold."""
+        cell = self.screen.buffer[row - 1][column - 1]
+        name = cell.bg if background else cell.fg
+        if name in SGR_NAMES and isinstance(self.stream, AnsweringStream):
+            return self.stream.palette[SGR_NAMES.index(name) + (8 if cell.bold and not background else 0)]
+        return name
 
     def cursor(self):
         return (self.screen.cursor.x + 1, self.screen.cursor.y + 1)
