@@ -72,7 +72,33 @@ class AnsiSysSgr:
             super().select_graphic_rendition(*known, **kwargs)
 
 
-SGR_DIALECTS = {"linux": LinuxConsoleSgr, "ansi.sys": AnsiSysSgr}
+class XtermSgr:
+    """Reads 90-97 as xterm does, the bright colours with no bold, named "bright<colour>";
+    pyte's own reading turns bold on, which a later 30-37 would leave on."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        plain, bright, i = [], None, 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a in (38, 48):
+                span = 3 if i + 1 < len(attrs) and attrs[i + 1] == 5 else 5
+                plain += attrs[i:i + span]
+                i += span
+                continue
+            if 90 <= a <= 97:
+                bright = a - 90
+            else:
+                plain.append(a)
+                if 30 <= a <= 39 or a == 0:
+                    bright = None
+            i += 1
+        if plain or not attrs:
+            super().select_graphic_rendition(*plain, **kwargs)
+        if bright is not None:
+            self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + SGR_NAMES[bright])
+
+
+SGR_DIALECTS = {"linux": LinuxConsoleSgr, "ansi.sys": AnsiSysSgr, "xterm": XtermSgr}
 
 # pyte's names of the eight SGR colours, and the PC colour each stands for.
 SGR_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
@@ -175,8 +201,11 @@ class AnsweringStream:
                 self.palette_writes += 1
                 fields = m.group(1).decode().split(";")
                 for index, spec in zip(fields[0::2], fields[1::2]):
-                    r, g, b = spec[4:].split("/")
-                    self.palette[int(index)] = r[:2] + g[:2] + b[:2]
+                    if spec.startswith("#") and len(spec) == 7:
+                        self.palette[int(index)] = spec[1:].lower()
+                    else:
+                        r, g, b = spec[4:].split("/")
+                        self.palette[int(index)] = (r[:2] + g[:2] + b[:2]).lower()
         self.inner.feed(data[at:])
 
 
@@ -202,6 +231,8 @@ class Session:
         self.transport = transport
         # sgr names a terminal whose reading of the 16-colour SGRs is modelled (SGR_DIALECTS).
         screen_class = AnsweringScreen if answer else pyte.Screen
+        if identity and not sgr:
+            sgr = "xterm"
         if sgr:
             screen_class = type("Screen", (SGR_DIALECTS[sgr], screen_class), {})
         self.screen = screen_class(columns, lines, self.master) if answer else screen_class(columns, lines)
@@ -363,11 +394,14 @@ class Session:
 
     def rgb(self, column, row, background=False):
         """A cell's colour as "rrggbb": truecolour as pyte keeps it, an indexed colour through
-        the palette the terminal was given (with `palette`), bright where pyte has it bold."""
+        the palette the terminal was given (with `identity` and `palette`)."""
         cell = self.screen.buffer[row - 1][column - 1]
         name = cell.bg if background else cell.fg
-        if name in SGR_NAMES and isinstance(self.stream, AnsweringStream):
-            return self.stream.palette[SGR_NAMES.index(name) + (8 if cell.bold and not background else 0)]
+        if isinstance(self.stream, AnsweringStream):
+            if name in SGR_NAMES:
+                return self.stream.palette[SGR_NAMES.index(name)]
+            if name.startswith("bright") and name[6:] in SGR_NAMES:
+                return self.stream.palette[8 + SGR_NAMES.index(name[6:])]
         return name
 
     def cursor(self):

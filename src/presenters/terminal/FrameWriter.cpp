@@ -286,21 +286,27 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     return sgrLength + (utf8 ? Utf8Length(look.glyph) : 1);
 }
 
-void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::string& out) const {
+void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     const bool osc4 = traits_.colours == ColourMode::IndexedPalette;
+    if (full) terminalPaletteKnown_ = 0;
     bool any = false;
     for (int colour = 0; colour < 16; ++colour) {
-        const Rgb& c = next.palette[static_cast<std::size_t>(colour)];
-        if (!full && c == shown_.palette[static_cast<std::size_t>(colour)]) continue;
+        const auto i = static_cast<std::size_t>(colour);
+        const Rgb& c = next.palette[i];
         const int entry = kSgrOfPcColour[colour];
+        const auto bit = static_cast<std::uint16_t>(1u << colour);
+        if ((used & (1u << entry)) == 0) continue;
+        if ((terminalPaletteKnown_ & bit) != 0 && terminalPalette_[i] == c) continue;
+        terminalPalette_[i] = c;
+        terminalPaletteKnown_ |= bit;
         if (osc4) {
-            // One OSC 4 for all the entries that changed: ; n ; rgb:rr/gg/bb each.
+            // One OSC 4 for all the entries that changed: ; n ; #rrggbb each.
             out += any ? ";" : "\x1b]4;";
             if (entry >= 10) out += '1';
             out += kHex[entry % 10];
-            const char spec[] = {';', 'r', 'g', 'b', ':', kHex[c.r >> 4], kHex[c.r & 15], '/',
-                                 kHex[c.g >> 4], kHex[c.g & 15], '/', kHex[c.b >> 4], kHex[c.b & 15]};
+            const char spec[] = {';', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
+                                 kHex[c.b >> 4], kHex[c.b & 15]};
             out.append(spec, sizeof spec);
         } else {
             // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
@@ -321,7 +327,15 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     if (traits_.synchronizedOutput) Append(out, "\x1b[?2026h");
     if (full) Append(out, "\x1b[0m");
     const std::size_t beforePalette = out.size();
-    if (PaletteMode()) AppendPaletteChanges(next, full, out);
+    if (PaletteMode()) {
+        std::uint16_t used = 0;
+        for (const FrameCell& cell : next.cells) {
+            const CellLook look = LookOf(cell);
+            used = static_cast<std::uint16_t>(used | 1u << look.bg);
+            if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
+        }
+        AppendPaletteChanges(next, full, used, out);
+    }
     const std::size_t paletteEnd = out.size();
     const bool paletteChanged = paletteEnd != beforePalette;
     // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80

@@ -67,12 +67,17 @@ private:
     // many they are; the same code prices a move against rewriting the cells it would skip.
     std::size_t WriteCell(Pen& pen, const CellLook& look, std::string* out) const;
 
-    void AppendPaletteChanges(const Frame& next, bool full, std::string& out) const;
+    // The palette entries that differ from what the terminal holds, of those the frame shows
+    // (`used`, by SGR index): an entry nobody sees waits until a cell shows it.
+    void AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out);
 
     TerminalTraits traits_;
     Frame shown_{};
     std::array<CellLook, Frame::kColumns * Frame::kRows> shownLooks_{};
     bool known_ = false;
+    // The palette entries as the terminal has them, by the PC's colour number.
+    std::array<Rgb, 16> terminalPalette_{};
+    std::uint16_t terminalPaletteKnown_ = 0;
 };
 
 }  // namespace pc::terminal
