@@ -19,9 +19,11 @@ constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
 // Once the cursor report is in, how long the rest of the probe's answers may take: a
 // terminal answers in turn, so they follow at once where they come at all.
 constexpr std::uint64_t kProbeRestUs = 250'000;
-// Frames a terminal that answers may have on their way: enough to keep a far line busy, few
-// enough that what it shows is never more than a frame or two behind.
+// Frames a terminal that answers may have on their way: two while the one on its way is small
+// (a fade step through the palette), which keeps a far line busy, and one behind a repaint,
+// so what the caller sees is never more than that repaint behind.
 constexpr int kMaxUnanswered = 2;
+constexpr std::size_t kSmallFrameBytes = 512;
 // The primary device attributes: asked after each frame, answered once the terminal has
 // processed every byte before it, and never taken for a key.
 constexpr char kAnswerRequest[] = "\x1b[c";
@@ -122,7 +124,11 @@ void TerminalPlatform::KeepCrashRestore() {
     session_.SetRestoreBytes(cut ? restoreAfterCut_ : restore_);
 }
 
-bool TerminalPlatform::AwaitingAnswers() const { return traits_.acknowledges && unanswered_ >= kMaxUnanswered; }
+bool TerminalPlatform::AwaitingAnswers() const {
+    // Answers come in order, so the frame still unanswered when one is owed is the last sent.
+    const int allowed = lastFrameBytes_ <= kSmallFrameBytes ? kMaxUnanswered : 1;
+    return traits_.acknowledges && unanswered_ >= allowed;
+}
 
 bool TerminalPlatform::FrameMayGo() const { return output_.Idle() && !AwaitingAnswers(); }
 
@@ -338,6 +344,7 @@ void TerminalPlatform::RenderIfDue(bool now) {
         writer_.Render(frame_, out);
     }
     if (traits_.acknowledges && out.size() != before) {
+        lastFrameBytes_ = out.size() - before;
         out += kAnswerRequest;
         if (unanswered_++ == 0) answerWaitSince_ = t;
     }

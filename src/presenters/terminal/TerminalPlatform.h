@@ -106,6 +106,7 @@ private:
     // Frames sent with a request for the device attributes that has not been answered yet,
     // and since when the oldest of them has waited (or the last answer came).
     int unanswered_ = 0;
+    std::size_t lastFrameBytes_ = 0;
     std::uint64_t answerWaitSince_ = 0;
 
     Frame frame_{};
