@@ -57,7 +57,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Door(unittest.TestCase):
+class DoorFolder(unittest.TestCase):
     """A folder for the door: its script, its callers' folders and whatever the servers
     need, all removed again, with every server started here stopped."""
 
@@ -122,6 +122,9 @@ class Door(unittest.TestCase):
         except OSError:
             return ""
 
+
+
+class Door(DoorFolder):
     def fill_request_form(self, s, enter=b"\r"):
         to_menu(s)
         s.send("3")
