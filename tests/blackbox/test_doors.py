@@ -263,10 +263,12 @@ class SixteenColourCallers(unittest.TestCase):
             to_menu(s)
             s.settle()
             wrong = []
-            for i, (_, attribute) in enumerate(image_cells(MENU_IMAGE)):
+            for i, (ch, attribute) in enumerate(image_cells(MENU_IMAGE)):
                 column, row = i % 80 + 1, i // 80 + 1
                 want = (attribute & 15, (attribute >> 4) & 7)
                 got = s.pc_colours(column, row)
+                if ch in (0x00, 0x20, 0xFF):  # a blank shows its background alone
+                    want, got = want[1], got[1]
                 if got != want:
                     wrong.append("(%d, %d) %r want %r" % (column, row, got, want))
             self.assertEqual(wrong[:10], [], "%d cells wrong" % len(wrong))

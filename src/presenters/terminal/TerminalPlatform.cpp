@@ -33,6 +33,9 @@ constexpr std::uint64_t kAnswerTimeoutUs = 10'000'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
 constexpr std::uint64_t kFinalDrainUs = 1'000'000;
+// At the end, how long the answers owed may take to come at all: a slow line's caller reads
+// a whole repaint before it answers.
+constexpr std::uint64_t kFinalAnswersUs = 2'000'000;
 // How long the ways out that do not draw a last picture wait for a frame under way.
 constexpr std::uint64_t kShortDrainUs = 200'000;
 // At most this many bytes are read at once; the rest waits in the terminal.
@@ -137,8 +140,8 @@ void TerminalPlatform::StopAwaitingAnswers() {
     unanswered_ = 0;
 }
 
-void TerminalPlatform::CollectAnswers(std::uint64_t stallUs) {
-    if (!started_) return;
+bool TerminalPlatform::CollectAnswers(std::uint64_t stallUs) {
+    if (!started_) return true;
     std::uint64_t lastProgress = Now();
     int owed = unanswered_;
     while ((unanswered_ > 0 && traits_.acknowledges) || probePending_) {
@@ -150,6 +153,7 @@ void TerminalPlatform::CollectAnswers(std::uint64_t stallUs) {
             lastProgress = Now();
         }
     }
+    return !traits_.acknowledges || unanswered_ == 0;
 }
 
 void TerminalPlatform::QueryWindowSize() {
@@ -244,8 +248,7 @@ void TerminalPlatform::HandleSignals() {
 
 void TerminalPlatform::StopHere() {
     // Give the terminal back while stopped, take it again, repainted, on resume.
-    const bool stuck = !output_.Drain(100'000);
-    if (!stuck) CollectAnswers(100'000);
+    const bool stuck = !output_.Drain(100'000) || !CollectAnswers(100'000);
     GiveTerminalBack(stuck, 100'000);
     session_.StopUntilContinued();
     session_.Retake();
@@ -387,15 +390,14 @@ void TerminalPlatform::Exit(int code) {
     if (const int signal = TerminalSession::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
-    bool stuck = !output_.Drain(kFinalDrainUs);
+    // Where the terminal answers, the frames before the last are answered first, and the
+    // last one too: an answer that came after the terminal was given back would be typed
+    // into the shell. A terminal that owes answers it does not send has stopped reading,
+    // and what it has not read yet is dropped for the restore.
+    bool stuck = !output_.Drain(kFinalDrainUs) || !CollectAnswers(kFinalAnswersUs);
     if (!stuck) {
-        // Where the terminal answers, the frames before the last are answered first; one
-        // that has stopped answering is not waited for again.
-        CollectAnswers(kFinalDrainUs);
-        if (AwaitingAnswers()) StopAwaitingAnswers();
         RenderIfDue(true);
-        stuck = !output_.Drain(kFinalDrainUs);
-        if (!stuck) CollectAnswers(kFinalDrainUs);
+        stuck = !output_.Drain(kFinalDrainUs) || !CollectAnswers(kFinalAnswersUs);
     }
     ending_ = true;
     GiveTerminalBack(stuck, stuck ? kShortDrainUs : kFinalDrainUs);
@@ -420,8 +422,7 @@ void TerminalPlatform::EndBySignal(int signal) {
     if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     const bool hangUp = signal == SIGHUP;
-    const bool stuck = hangUp || !output_.Drain(kShortDrainUs);
-    if (!stuck) CollectAnswers(kShortDrainUs);
+    const bool stuck = hangUp || !output_.Drain(kShortDrainUs) || !CollectAnswers(kShortDrainUs);
     GiveTerminalBack(stuck, hangUp ? 0 : kShortDrainUs);
     started_ = false;
     TerminalSession::EndAs(signal);

@@ -67,7 +67,8 @@ private:
     void StopAwaitingAnswers();
     // The answers still owed come in, so none is left to land in the shell's input; gives up
     // once none has come for `stallUs`.
-    void CollectAnswers(std::uint64_t stallUs);
+    // True when none is owed any more.
+    bool CollectAnswers(std::uint64_t stallUs);
     // The crash path's restore, kept to whether a frame is half sent.
     void KeepCrashRestore();
     void StopHere();
