@@ -6,9 +6,9 @@
 // - Attribute bits 0-3 are the foreground colour, 4-6 the background; bit 7 blinks the
 //   character (blink mode, on in mode 3), so backgrounds are colours 0-7 only.
 // - A colour number goes through the attribute controller's palette registers to a DAC
-//   entry, whose 6-bit levels the DAC turns into the full output range.
-// - The cursor fills the scan lines of its shape in the foreground colour of the cell under
-//   it. The CRTC blinks it every 8 frames and blinking characters every 16, at 70 Hz.
+//   entry, whose 6-bit levels the DAC turns into the full output range (pc/VgaDac.h).
+// - The cursor fills the scan lines of its shape (pc/VideoBios.h) in the foreground colour
+//   of the cell under it, and blinks with the characters as the CRTC has them (pc/Blink.h).
 //
 // Pure: the machine's state in, pixels out, so any window that can show RGBA pixels (a
 // browser's canvas, a desktop window) presents the same picture.
@@ -16,8 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
+#include "pc/Blink.h"
 #include "pc/TextBuffer.h"
 #include "pc/VgaDac.h"
 #include "pc/VideoBios.h"
@@ -29,39 +29,6 @@ inline constexpr int kCellHeight = 16;
 inline constexpr int kWidth = TextBuffer::kColumns * kCellWidth;   // 720
 inline constexpr int kHeight = TextBuffer::kRows * kCellHeight;    // 400
 inline constexpr std::size_t kPictureBytes = std::size_t{kWidth} * kHeight * 4;
-
-// The display's refresh in mode 3 (a 28.322 MHz dot clock, 900 x 449 dots a frame), and
-// the blink periods in frames.
-inline constexpr double kRefreshHz = 70.086;
-inline constexpr int kCursorBlinkFrames = 16;
-inline constexpr int kCharacterBlinkFrames = 32;
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// A 6-bit DAC level (0-63) on the 0-255 scale: the DAC's output is proportional to it.
-constexpr std::uint8_t WidenDacLevel(std::uint8_t level) {
-    return static_cast<std::uint8_t>(((level & 63) * 255 + 31) / 63);
-}
-Rgb WidenDacColour(const DacColour& colour);
-
-// The first and last scan line (0-15) the cursor fills in the 16-line cell.
-struct CursorLines {
-    int first, last;
-    friend bool operator==(const CursorLines&, const CursorLines&) = default;
-};
-// What the VGA BIOS programs the CRTC with for a shape given in the CGA's 8-line terms (its
-// cursor emulation), or nothing when the cursor is hidden.
-std::optional<CursorLines> CursorScanLines(const CursorShape& shape);
-
-// Where the two blinks stand.
-struct BlinkPhase {
-    bool cursorOn = true;
-    bool charactersOn = true;
-};
-BlinkPhase BlinkPhaseAt(double seconds);
 
 // Whether the picture changes with the blink phase: the cursor is shown, or a cell blinks.
 bool PictureBlinks(const TextBuffer& text, const VideoBios& video);

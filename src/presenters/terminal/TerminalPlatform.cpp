@@ -10,11 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "presenters/kit/Clock.h"
+#include "presenters/kit/HostSignals.h"
+
 namespace pc::terminal {
 
 namespace {
 
-constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
+using kit::kFrameIntervalUs;
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
 // Once the cursor report is in, how long the rest of the probe's answers may take: a
 // terminal answers in turn, so they follow at once where they come at all.
@@ -70,13 +73,13 @@ void TerminalPlatform::Attach(Machine& machine) {
     source_.emplace(machine);
 }
 
-std::uint64_t TerminalPlatform::Now() { return MonotonicMicroseconds(); }
+std::uint64_t TerminalPlatform::Now() { return kit::MonotonicMicroseconds(); }
 
 void TerminalPlatform::Start(bool keyboardPresent) {
     if (!keyboardPresent) {
         // Nothing is taken yet, so there is nothing to put back.
         Say("zyphgen: there is no keyboard (standard input is closed); the run ends here\n");
-        TerminalSession::EndAs(SIGHUP);
+        kit::EndAs(SIGHUP);
     }
     session_.Take();
     SetTraits(traits_);
@@ -183,7 +186,7 @@ void TerminalPlatform::WaitForKey() {
     for (;;) {
         // Keys decoded earlier than the 15-key buffer could take them come first; only when
         // there are none may the loop sleep until the terminal sends more.
-        keys_.MoveTo(machine_->keyboard);
+        keys_.MoveTo(*machine_);
         if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
         Pump(0);
         RenderIfDue(true);
@@ -197,7 +200,7 @@ void TerminalPlatform::DisplayTouched() {
 
 void TerminalPlatform::Pump(std::uint64_t deadline) {
     HandleSignals();
-    keys_.MoveTo(machine_->keyboard);
+    keys_.MoveTo(*machine_);
 
     std::uint64_t wakeAt = deadline;
     auto earliest = [&wakeAt](std::uint64_t t) {
@@ -235,7 +238,7 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (probePending_ && Now() >= probeDeadline_) EndProbe();
     if (AwaitingAnswers() && Now() >= answerWaitSince_ + kAnswerTimeoutUs) StopAwaitingAnswers();
     HandleSignals();
-    keys_.MoveTo(machine_->keyboard);
+    keys_.MoveTo(*machine_);
 }
 
 void TerminalPlatform::HandleSignals() {
@@ -273,13 +276,9 @@ void TerminalPlatform::ReadInput() {
     EndAsTerminalGone();
 }
 
-void TerminalPlatform::OnKey(std::uint16_t word) { keys_.Push(word); }
+void TerminalPlatform::OnKey(std::uint16_t word) { keys_.Type(word, *machine_); }
 
-void TerminalPlatform::OnBreak() {
-    // Ctrl+Break empties the keys typed before it.
-    keys_.Clear();
-    machine_->PressBreak();
-}
+void TerminalPlatform::OnBreak() { keys_.Break(*machine_); }
 
 void TerminalPlatform::OnCursorReport(int row, int column) {
     if (!probePending_ || row != kProbeRow) return;
@@ -362,11 +361,6 @@ void TerminalPlatform::Flush() {
     EndAsTerminalGone();
 }
 
-void TerminalPlatform::SpeakerChanged(unsigned hz) {
-    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
-    if (hz != 0) Bell();
-}
-
 void TerminalPlatform::Bell() {
     output_.Queue() += '\a';  // behind any frame still on its way
     Flush();
@@ -382,12 +376,12 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     session_.Release();
 }
 
-bool TerminalPlatform::EndRequested() { return TerminalSession::EndSignalCaught() != 0 || ending_; }
+bool TerminalPlatform::EndRequested() { return kit::EndSignalCaught() != 0 || ending_; }
 
 void TerminalPlatform::Exit(int code) {
     // A run told to end ends as told, even when a call the signal cut short sent the program
     // down its own way out.
-    if (const int signal = TerminalSession::EndSignalCaught(); signal != 0) EndBySignal(signal);
+    if (const int signal = kit::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
     // Where the terminal answers, the frames before the last are answered first, and the
@@ -419,13 +413,12 @@ void TerminalPlatform::EndBySignal(int signal) {
     ending_ = true;
     // The program's answers first: its runtime writes out what it still holds.
     if (machine_) machine_->EndForHost();
-    if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     const bool hangUp = signal == SIGHUP;
     const bool stuck = hangUp || !output_.Drain(kShortDrainUs) || !CollectAnswers(kShortDrainUs);
     GiveTerminalBack(stuck, hangUp ? 0 : kShortDrainUs);
     started_ = false;
-    TerminalSession::EndAs(signal);
+    kit::EndAs(signal);
 }
 
 }  // namespace pc::terminal

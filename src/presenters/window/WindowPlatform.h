@@ -6,11 +6,13 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/Machine.h"
+#include "presenters/kit/HostSignals.h"
+#include "presenters/kit/TypedAhead.h"
 #include "presenters/window/WindowKeys.h"
 #include "presenters/window/WindowPresenter.h"
 
@@ -24,13 +26,11 @@ public:
     bool Open(std::string& error) override;
     void SetTitle(const std::string& utf8) override;
     void Attach(Machine& machine) override { machine_ = &machine; }
-    void SetSpeakerSound(SpeakerSound* sound) override { speakerSound_ = sound; }
 
     std::uint64_t Now() override;
     void SleepUntil(std::uint64_t deadline) override;
     void WaitForKey() override;
     void DisplayTouched() override;
-    void SpeakerChanged(unsigned hz) override;
     void Bell() override;
     bool EndRequested() override;
     [[noreturn]] void Exit(int code) override;
@@ -52,14 +52,12 @@ private:
     void ToggleFullScreen();
     void Type(std::uint16_t word);
     void TakeTypedAhead();
-    void PressBreak();
     // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
     // would end it.
     [[noreturn]] void EndBySignal(int signal);
     void Close();
 
     Machine* machine_ = nullptr;
-    SpeakerSound* speakerSound_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -73,12 +71,12 @@ private:
     bool drawnCursorOn_ = true, drawnCharactersOn_ = true;
     bool exposed_ = true;  // the window needs its picture again, changed or not
 
-    std::deque<std::uint16_t> typedAhead_;
+    kit::TypedAhead typedAhead_;
+    std::optional<kit::SignalWatch> signals_;  // once the window is open
     bool keyTypesText_ = true;  // the last key press was a character's, so its text is typed
     bool ending_ = false;
     bool ended_ = false;  // the program has ended; the window waits to be closed
     bool leave_ = false;  // and has been told to close
-    int breaksSeen_ = 0;
 };
 
 }  // namespace pc::window
