@@ -47,12 +47,13 @@ def info_page():
     return seen(colour, glyph)
 
 
-def screen_change(s):
-    """From the menu, "4": the menu fades out and the information page in. The seconds from
-    the key to the last byte the caller read, and the caller's picture then."""
+def screen_change(s, key=b"4"):
+    """From the menu, "4": the menu fades out and the information page in (or what `key`
+    starts). The seconds from the key to the last byte the caller read, and the caller's
+    picture then."""
     s.settle(quiet=0.5, timeout=30)
     start = time.monotonic()
-    os.write(s.master, b"4")
+    os.write(s.master, key)
     last = start
     while time.monotonic() - last < 1.0:
         before = len(s.raw)

@@ -90,6 +90,9 @@ void AppendCursorPosition(std::string& out, int row, int column) {
     out.append(s.data(), s.size());
 }
 
+constexpr char kEraseToEndOfLine[] = "\x1b[K";
+constexpr int kEraseLength = 3;
+
 std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
 
 void AppendCursorForward(std::string& out, int columns) {
@@ -355,7 +358,22 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
             looks[column] = LookOf(next.cells[static_cast<std::size_t>(i)]);
             changed[column] = full || looks[column] != shownLooks_[static_cast<std::size_t>(i)];
         }
-        for (int column = 0; column < Frame::kColumns; ++column) {
+        // Where the row ends in blanks of one background, the first is written and the line
+        // erased from there (EL, in the pen's background: the terminals that answer a
+        // palette query erase so), when that is shorter than writing them.
+        int erasedFrom = Frame::kColumns;
+        if (traits_.colours == ColourMode::IndexedPalette) {
+            int from = Frame::kColumns;
+            while (from > 0 && looks[from - 1].fg == CellLook::kAnyColour && looks[from - 1].bg == looks[Frame::kColumns - 1].bg)
+                --from;
+            int changes = 0;
+            for (int c = from + 1; c < Frame::kColumns; ++c) changes += changed[c] ? 1 : 0;
+            if (changes > kEraseLength) {
+                erasedFrom = from + 1;
+                changed[from] = true;
+            }
+        }
+        for (int column = 0; column < erasedFrom; ++column) {
             if (!changed[column]) continue;
             const int gap = cursorRow == row ? column - cursorColumn : -1;
             if (gap > 0) {
@@ -382,6 +400,11 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
             cursorRow = row;
             cursorColumn = column + 1;
             if (cursorColumn == Frame::kColumns) cursorRow = -1;  // it stays on the last column
+        }
+        if (erasedFrom < Frame::kColumns) {
+            out += kEraseToEndOfLine;
+            for (int c = erasedFrom; c < Frame::kColumns; ++c)
+                shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + c)] = looks[c];
         }
     }
 
