@@ -23,10 +23,15 @@ constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
 // terminal answers in turn, so they follow at once where they come at all.
 constexpr std::uint64_t kProbeRestUs = 250'000;
 // Frames a terminal that answers may have on their way: two while the one on its way is small
-// (a fade step through the palette), which keeps a far line busy, and one behind a repaint,
-// so what the caller sees is never more than that repaint behind.
+// (a fade step through the palette) or the caller takes it within a few frames' time, which
+// keeps a far line busy (and hides a socket's delayed acknowledgement), and else one, so what
+// a slow caller sees is never more than that frame behind.
 constexpr int kMaxUnanswered = 2;
 constexpr std::size_t kSmallFrameBytes = 512;
+constexpr std::uint64_t kQuickCallerUs = 4 * kit::kFrameIntervalUs;
+// A frame this big or bigger tells how fast the caller takes bytes; a small one, only how far
+// away it is.
+constexpr std::size_t kMeasuringFrameBytes = 2048;
 // The primary device attributes: asked after each frame, answered once the terminal has
 // processed every byte before it, and never taken for a key.
 constexpr char kAnswerRequest[] = "\x1b[c";
@@ -132,7 +137,10 @@ void TerminalPlatform::KeepCrashRestore() {
 
 bool TerminalPlatform::AwaitingAnswers() const {
     // Answers come in order, so the frame still unanswered when one is owed is the last sent.
-    const int allowed = lastFrameBytes_ <= kSmallFrameBytes ? kMaxUnanswered : 1;
+    const bool quick = lastFrameBytes_ <= kSmallFrameBytes ||
+                       (callerBytesPerSecond_ > 0 &&
+                        lastFrameBytes_ * 1'000'000 / callerBytesPerSecond_ <= kQuickCallerUs);
+    const int allowed = quick ? kMaxUnanswered : 1;
     return traits_.acknowledges && unanswered_ >= allowed;
 }
 
@@ -292,8 +300,14 @@ void TerminalPlatform::OnDeviceAttributes() {
         EndProbe();
         return;
     }
-    if (unanswered_ > 0) --unanswered_;
-    answerWaitSince_ = Now();
+    if (unanswered_ == 0) return;
+    --unanswered_;
+    const std::uint64_t now = Now();
+    const Sent answered = sent_[0];
+    sent_[0] = sent_[1];
+    if (answered.bytes >= kMeasuringFrameBytes && now > answered.at)
+        callerBytesPerSecond_ = answered.bytes * 1'000'000 / (now - answered.at);
+    answerWaitSince_ = now;
 }
 
 void TerminalPlatform::OnSecondaryAttributes(int type, int version) {
@@ -348,6 +362,7 @@ void TerminalPlatform::RenderIfDue(bool now) {
     if (traits_.acknowledges && out.size() != before) {
         lastFrameBytes_ = out.size() - before;
         out += kAnswerRequest;
+        sent_[static_cast<std::size_t>(std::min(unanswered_, kMaxUnanswered - 1))] = {t, lastFrameBytes_};
         if (unanswered_++ == 0) answerWaitSince_ = t;
     }
     lastFrameAt_ = t;

@@ -3,6 +3,7 @@
 // ways out, each leaving the terminal as it was found.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -104,6 +105,13 @@ private:
     // and since when the oldest of them has waited (or the last answer came).
     int unanswered_ = 0;
     std::size_t lastFrameBytes_ = 0;
+    // The frames on their way, oldest first, and how fast the caller took the last big one.
+    struct Sent {
+        std::uint64_t at = 0;
+        std::size_t bytes = 0;
+    };
+    std::array<Sent, 2> sent_{};
+    std::uint64_t callerBytesPerSecond_ = 0;
     std::uint64_t answerWaitSince_ = 0;
 
     Frame frame_{};
