@@ -29,37 +29,89 @@ bool PictureBlinks(const TextBuffer& text, const VideoBios& video) {
     return false;
 }
 
-void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                  BlinkPhase phase, std::uint8_t* rgba) {
-    const std::array<Rgb, 16> palette = dac.TextPalette();
+namespace {
 
+// Everything one cell's 144 dots depend on.
+struct CellLook {
+    std::uint8_t ch = 0;
+    Rgb foreground, background;
     std::optional<CursorLines> cursor;
-    if (phase.cursorOn) cursor = CursorScanLines(video.Shape());
+    friend bool operator==(const CellLook&, const CellLook&) = default;
+};
 
+CellLook LookOf(const DrawnPicture& state, int column, int row) {
+    const std::size_t at = (std::size_t(row) * TextBuffer::kColumns + std::size_t(column)) * 2;
+    const TextAttribute attribute = ReadAttribute(state.cells[at + 1]);
+    CellLook look;
+    look.ch = state.cells[at];
+    look.background = state.colours[static_cast<std::size_t>(attribute.background)];
+    look.foreground = state.colours[static_cast<std::size_t>(attribute.foreground)];
+    if (attribute.blinks && !state.charactersOn) {
+        look.ch = 0;  // a blank glyph: the character's dots are hidden
+        look.foreground = look.background;
+    }
+    if (column == state.cursorColumn && row == state.cursorRow) look.cursor = state.cursor;
+    return look;
+}
+
+void DrawCell(const CellLook& look, std::uint8_t* cell) {
     constexpr std::size_t kRowBytes = std::size_t{kWidth} * 4;
+    for (int line = 0; line < kCellHeight; ++line) {
+        int dots = kVgaFont[look.ch][line];
+        // The cursor is put into the glyph's dots, so the ninth column follows the same rule
+        // for it as for the glyph.
+        if (look.cursor && line >= look.cursor->first && line <= look.cursor->last) dots = 0xFF;
+        std::uint8_t* p = cell + std::size_t(line) * kRowBytes;
+        for (int x = 0; x < 8; ++x, p += 4) PutPixel(p, (dots & (0x80 >> x)) ? look.foreground : look.background);
+        PutPixel(p, IsLineGraphics(look.ch) && (dots & 1) ? look.foreground : look.background);
+    }
+}
+
+DrawnPicture StateOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video, BlinkPhase phase) {
+    DrawnPicture state;
+    state.drawn = true;
+    state.cells = text.Bytes();
+    state.colours = dac.TextPalette();
+    state.charactersOn = phase.charactersOn;
+    if (phase.cursorOn) state.cursor = CursorScanLines(video.Shape());
+    state.cursorColumn = video.CursorColumn();
+    state.cursorRow = video.CursorRow();
+    return state;
+}
+
+}  // namespace
+
+PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                                   BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba) {
+    const DrawnPicture now = StateOf(text, dac, video, phase);
+    PictureChanges changes;
     for (int row = 0; row < TextBuffer::kRows; ++row) {
+        int first = -1, last = -1;
         for (int column = 0; column < TextBuffer::kColumns; ++column) {
-            const std::uint8_t ch = text.Char(column, row);
-            const TextAttribute attribute = ReadAttribute(text.Attribute(column, row));
-            const Rgb& background = palette[static_cast<std::size_t>(attribute.background)];
-            const bool hidden = attribute.blinks && !phase.charactersOn;
-            const Rgb& foreground = hidden ? background : palette[static_cast<std::size_t>(attribute.foreground)];
-            const bool cursorHere =
-                cursor && column == video.CursorColumn() && row == video.CursorRow();
-            std::uint8_t* cell = rgba + std::size_t(row) * kCellHeight * kRowBytes +
-                                 std::size_t(column) * kCellWidth * 4;
-            for (int line = 0; line < kCellHeight; ++line) {
-                int dots = kVgaFont[ch][line];
-                if (hidden) dots = 0;
-                // The cursor is put into the glyph's dots, so the ninth column follows the
-                // same rule for it as for the glyph.
-                if (cursorHere && line >= cursor->first && line <= cursor->last) dots = 0xFF;
-                std::uint8_t* p = cell + std::size_t(line) * kRowBytes;
-                for (int x = 0; x < 8; ++x, p += 4) PutPixel(p, (dots & (0x80 >> x)) ? foreground : background);
-                PutPixel(p, IsLineGraphics(ch) && (dots & 1) ? foreground : background);
-            }
+            const CellLook look = LookOf(now, column, row);
+            if (drawn.drawn && look == LookOf(drawn, column, row)) continue;
+            DrawCell(look, rgba + (std::size_t(row) * kCellHeight * kWidth + std::size_t(column) * kCellWidth) * 4);
+            if (first < 0) first = column;
+            last = column;
+        }
+        if (first < 0) continue;
+        const PictureArea area{first * kCellWidth, row * kCellHeight, (last - first + 1) * kCellWidth, kCellHeight};
+        PictureArea* previous = changes.count ? &changes.areas[std::size_t(changes.count) - 1] : nullptr;
+        if (previous && previous->x == area.x && previous->width == area.width &&
+            previous->y + previous->height == area.y) {
+            previous->height += kCellHeight;
+        } else {
+            changes.areas[std::size_t(changes.count++)] = area;
         }
     }
+    drawn = now;
+    return changes;
+}
+
+void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                  BlinkPhase phase, std::uint8_t* rgba) {
+    DrawnPicture none;
+    DrawTextModeChanges(text, dac, video, phase, none, rgba);
 }
 
 }  // namespace pc::vga

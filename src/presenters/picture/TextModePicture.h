@@ -14,8 +14,10 @@
 // browser's canvas, a desktop window) presents the same picture.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "pc/Blink.h"
 #include "pc/TextBuffer.h"
@@ -37,5 +39,35 @@ bool PictureBlinks(const TextBuffer& text, const VideoBios& video);
 // byte, row by row, into `rgba` (kPictureBytes).
 void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
                   BlinkPhase phase, std::uint8_t* rgba);
+
+// What a picture in memory was drawn from, so that the next frame redraws only the cells
+// that look different: a blinking cursor costs one cell, not 288,000 pixels. Starts empty,
+// which makes the first frame a whole one; emptied again whenever the pixels are lost.
+struct DrawnPicture {
+    bool drawn = false;
+    std::array<std::uint8_t, TextBuffer::kBytes> cells{};
+    std::array<Rgb, 16> colours{};
+    bool charactersOn = true;
+    std::optional<CursorLines> cursor;  // as shown: none when hidden or in its off phase
+    int cursorColumn = 0, cursorRow = 0;
+};
+
+// A rectangle of the picture, in dots.
+struct PictureArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PictureArea&, const PictureArea&) = default;
+};
+
+// The areas a frame redrew: for each run of text rows that changed alike, the columns from
+// its first changed cell to its last. None when the frame looks as the last one did.
+struct PictureChanges {
+    int count = 0;
+    std::array<PictureArea, TextBuffer::kRows> areas{};
+};
+
+// Brings `rgba`, holding the picture `drawn` describes, up to the machine's state, drawing
+// only the cells whose look changed, and records the new state in `drawn`.
+PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                                   BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba);
 
 }  // namespace pc::vga

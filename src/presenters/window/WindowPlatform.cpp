@@ -1,17 +1,21 @@
 #include "presenters/window/WindowPlatform.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "loader/SignalsBlocked.h"
 #include "presenters/kit/Clock.h"
 #include "presenters/picture/TextModePicture.h"
+#include "presenters/window/LostDisplay.h"
 #include "presenters/window/PictureFit.h"
 
 namespace pc::window {
@@ -33,6 +37,33 @@ void WatchSignals(std::uint32_t wakeEvent) {
     }
 }
 
+// The window system's drivers; SDL's others (dummy, offscreen, evdev) run on a screen
+// nobody sees, which for a desktop start is no window at all.
+constexpr const char* kWindowSystems[] = {"x11", "wayland"};
+
+bool ShowsWindows(const char* driver) {
+    for (const char* system : kWindowSystems) {
+        if (driver && std::strcmp(driver, system) == 0) return true;
+    }
+    return false;
+}
+
+// With no session bus to reach (none named, none at the user's runtime folder), D-Bus would
+// start one of its own and note it in ~/.dbus, which may be the folder the answers go to. The
+// window does without it instead: an input method or a screensaver's inhibition are all SDL
+// asks of it.
+void KeepDBusToAnExistingBus() {
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named && *named) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat st {};
+        if (::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+WindowPlatform* thePlatform = nullptr;
+
 }  // namespace
 
 WindowPlatform::WindowPlatform() : picture_(vga::kPictureBytes) {}
@@ -49,6 +80,8 @@ bool WindowPlatform::Open(std::string& error) {
     // any other window (SDL turns it off by default, for games).
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    WindowCanvas::Prepare();
+    KeepDBusToAnExistingBus();
     {
         // The window system's threads, and the signal watcher, keep the program's signals
         // off themselves: they inherit the mask held here.
@@ -57,6 +90,13 @@ bool WindowPlatform::Open(std::string& error) {
             error = SDL_GetError();
             return false;
         }
+        if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
+            error = std::string("SDL's video driver ") + SDL_GetCurrentVideoDriver() + " shows no window";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        thePlatform = this;
+        CatchLostDisplay([] { thePlatform->DisplayLost(); });
         if (!kit::CatchHostSignals({})) {
             error = "no pipe for the signals";
             return false;
@@ -71,18 +111,14 @@ bool WindowPlatform::Open(std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) step = OpeningStep(usable.w, usable.h);
     window_ = SDL_CreateWindow("Zyph application generator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                step * kShownWidth, step * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, vga::kWidth,
-                                     vga::kHeight);
-    }
-    if (!texture_) {
+    if (!window_) {
         error = SDL_GetError();
+        return false;
+    }
+    if (!canvas_.Open(window_, error)) {
         Close();
         return false;
     }
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(window_, vga::kWidth / 2, kShownHeight / 2);
     SDL_StartTextInput();
     openedAt_ = Now();
@@ -90,11 +126,8 @@ bool WindowPlatform::Open(std::string& error) {
 }
 
 void WindowPlatform::Close() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    canvas_.Close();
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
 }
 
@@ -242,25 +275,14 @@ void WindowPlatform::DrawIfDue(bool now) {
     const std::uint64_t t = Now();
     if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
     const BlinkPhase phase = BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
-    vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
+    const vga::PictureChanges changes =
+        vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_, picture_.data());
+    canvas_.Show(picture_.data(), changes, exposed_);
     drawn_ = machine_->DisplayGeneration();
     drawnCursorOn_ = phase.cursorOn;
     drawnCharactersOn_ = phase.charactersOn;
     exposed_ = false;
     lastFrameAt_ = t;
-    Present();
-}
-
-void WindowPlatform::Present() {
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), vga::kWidth * 4);
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const PictureRect place = FitPicture(width, height);
-    const SDL_Rect target = {place.x, place.y, place.width, place.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
 }
 
 void WindowPlatform::Bell() {
@@ -278,6 +300,7 @@ void WindowPlatform::Exit(int code) {
     // is closed, and the process then ends with the program's code.
     DrawIfDue(true);
     ended_ = true;
+    exitCode_ = code;
     SetTitle(title_ + " - the run has ended; any key closes the window");
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
@@ -296,8 +319,19 @@ void WindowPlatform::EndBySignal(int signal) {
         // The program's answers first: its runtime writes out what it still holds.
         if (machine_) machine_->EndForHost();
     }
-    Close();
+    // With the display gone, nothing of the window can be asked of it any more.
+    if (!displayLost_) Close();
     kit::EndAs(signal);
+}
+
+void WindowPlatform::DisplayLost() {
+    displayLost_ = true;
+    if (ended_) {
+        // The run was over, its answers written: only the waiting for a key is cut short.
+        std::fflush(nullptr);
+        std::_Exit(exitCode_);
+    }
+    EndBySignal(SIGHUP);
 }
 
 }  // namespace pc::window

@@ -13,6 +13,8 @@
 #include "pc/Machine.h"
 #include "presenters/kit/HostSignals.h"
 #include "presenters/kit/TypedAhead.h"
+#include "presenters/picture/TextModePicture.h"
+#include "presenters/window/WindowCanvas.h"
 #include "presenters/window/WindowKeys.h"
 #include "presenters/window/WindowPresenter.h"
 
@@ -46,7 +48,6 @@ private:
     // Draws when the picture has changed (or its blink turned); at once when `now`, else at
     // the VGA's pace.
     void DrawIfDue(bool now);
-    void Present();
     bool PictureChanged() const;
     std::uint64_t NextBlinkAt() const;
     void ToggleFullScreen();
@@ -55,16 +56,18 @@ private:
     // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
     // would end it.
     [[noreturn]] void EndBySignal(int signal);
+    // The connection to the display is gone, and with it the window: as a hang-up.
+    [[noreturn]] void DisplayLost();
     void Close();
 
     Machine* machine_ = nullptr;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    WindowCanvas canvas_;
     std::uint32_t wakeEvent_ = 0;
     std::string title_;
 
     std::vector<std::uint8_t> picture_;
+    vga::DrawnPicture drawnPicture_;
     std::uint64_t openedAt_ = 0;
     std::uint64_t lastFrameAt_ = 0;
     DisplayGenerations drawn_{};
@@ -77,6 +80,8 @@ private:
     bool ending_ = false;
     bool ended_ = false;  // the program has ended; the window waits to be closed
     bool leave_ = false;  // and has been told to close
+    int exitCode_ = 0;    // the program's, once it has ended
+    bool displayLost_ = false;
 };
 
 }  // namespace pc::window
