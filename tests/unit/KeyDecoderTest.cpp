@@ -78,6 +78,7 @@ struct Case {
     std::vector<Event> expected;
     bool cp437 = false;
     bool expectReport = false;
+    bool expectStrings = false;
 };
 
 // Feeds `input` in the pieces `cuts` marks, all at one moment, then lets the Esc timeout run out.
@@ -85,6 +86,7 @@ std::vector<Event> Decode(const Case& c, const std::vector<std::size_t>& cuts) {
     KeyDecoder decoder;
     decoder.SetCp437(c.cp437);
     decoder.ExpectCursorReport(c.expectReport);
+    decoder.ExpectControlStrings(c.expectStrings);
     RecordingSink sink;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.input.data());
     std::size_t from = 0;
@@ -186,14 +188,18 @@ const std::vector<Case>& Cases() {
         // order around them.
         {"a" + Csi("?64;1;2;6;9;15;16;17;18;21;22;28c") + "b" + Csi("?6c"), {Ch('a'), Da1(), Ch('b'), Da1()}},
         {Csi(">41;388;0c") + Csi(">65;7600;1c") + Csi(">c") + "x", {Da2(41, 388), Da2(65, 7600), Da2(0, 0), Ch('x')}},
-        {"1" + kEsc + "P>|XTerm(388)" + kEsc + "\\2", {Ch('1'), Str('P', ">|XTerm(388)"), Ch('2')}},
+        // Control strings, while the probe's answers are awaited.
+        {"1" + kEsc + "P>|XTerm(388)" + kEsc + "\\2", {Ch('1'), Str('P', ">|XTerm(388)"), Ch('2')}, false, false,
+         true},
         {kEsc + "]4;1;rgb:cdcd/0000/0000" + kEsc + "\\" + kEsc + "]4;1;rgb:aa/00/00\x07z",
-         {Str(']', "4;1;rgb:cdcd/0000/0000"), Str(']', "4;1;rgb:aa/00/00"), Ch('z')}},
+         {Str(']', "4;1;rgb:cdcd/0000/0000"), Str(']', "4;1;rgb:aa/00/00"), Ch('z')}, false, false, true},
         // A string cut by a new sequence is dropped; ESC P with nothing after it is Alt+P.
-        {kEsc + "P>|Half" + Csi("A") + kEsc + "P", {Ext(72), Ext(25)}},
-        {kEsc + "P" + kEsc + "[B", {Ext(25), Ext(80)}},
+        {kEsc + "P>|Half" + Csi("A") + kEsc + "P", {Ext(72), Ext(25)}, false, false, true},
+        {kEsc + "P" + kEsc + "[B", {Ext(25), Ext(80)}, false, false, true},
         // A string too long to hold is swallowed whole, up to its end.
-        {kEsc + "P>|" + std::string(200, 'v') + kEsc + "\\q", {Ch('q')}},
+        {kEsc + "P>|" + std::string(200, 'v') + kEsc + "\\q", {Ch('q')}, false, false, true},
+        // Awaiting none, ESC P is Alt+P at once and what follows is typed.
+        {kEsc + "P>|x" + kEsc + "]4y", {Ext(25), Ch('>'), Ch('|'), Ch('x'), Ch('4'), Ch('y')}},
     };
     return cases;
 }

@@ -23,7 +23,8 @@ bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 // ESC P (DCS) and ESC ] (OSC) begin a string the terminal answers with; ESC \ (ST) or, after
-// OSC, BEL ends it. Alt+P alone is told apart by the time-out (see Abandon); Alt+] is no key.
+// OSC, BEL ends it. While such answers are awaited, Alt+P alone is told apart by the
+// time-out (see Abandon); Alt+] is no key.
 constexpr std::uint8_t kBell = 0x07;
 bool IsStringIntroducer(std::uint8_t b) { return b == 'P' || b == ']'; }
 
@@ -135,7 +136,7 @@ void KeyDecoder::TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink)
 
 void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     if (pendingCount_ == 1) {
-        if (byte == '[' || byte == 'O' || IsStringIntroducer(byte)) {
+        if (byte == '[' || byte == 'O' || (expectStrings_ && IsStringIntroducer(byte))) {
             Hold(byte, nowUs);
         } else if (IsLetter(byte)) {
             Clear();

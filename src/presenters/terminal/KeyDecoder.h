@@ -37,6 +37,10 @@ public:
     // While a cursor-position report is awaited, ESC [ 1 ; n R is taken as one rather than
     // as a modified F3.
     void ExpectCursorReport(bool expect) { expectReport_ = expect; }
+    // While the terminal's answers to the start-up probe may still come, ESC P and ESC ]
+    // begin a control string (a terminal's name, a palette entry) rather than Alt+P and an
+    // Alt with no PC code: typed text that happened to follow one would be swallowed with it.
+    void ExpectControlStrings(bool expect) { expectStrings_ = expect; }
 
     // `bytes` are what one read() gave: an LF or NUL straight after a CR within them is
     // taken as the rest of that Enter.
@@ -63,6 +67,7 @@ private:
 
     bool cp437_ = false;
     bool expectReport_ = false;
+    bool expectStrings_ = false;
     // Implementation state: the bytes of an unfinished sequence or UTF-8 character.
     std::uint8_t pending_[kMaxPending] = {};
     std::size_t pendingCount_ = 0;

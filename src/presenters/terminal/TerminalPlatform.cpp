@@ -22,6 +22,9 @@ constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
 // Once the cursor report is in, how long the rest of the probe's answers may take: a
 // terminal answers in turn, so they follow at once where they come at all.
 constexpr std::uint64_t kProbeRestUs = 250'000;
+// A terminal slower than the probe's wait may still answer it; until the last answer or this
+// long after the start, what it answers with is not taken for keys.
+constexpr std::uint64_t kLateAnswersUs = 10'000'000;
 // Frames a terminal that answers may have on their way: two while the one on its way is small
 // (a fade step through the palette) or the caller takes it within a few frames' time, which
 // keeps a far line busy (and hides a socket's delayed acknowledgement), and else one, so what
@@ -97,6 +100,8 @@ void TerminalPlatform::Start(bool keyboardPresent) {
     probePending_ = true;
     probeDeadline_ = Now() + kProbeTimeoutUs;
     decoder_.ExpectCursorReport(true);
+    decoder_.ExpectControlStrings(true);
+    stringsExpectedUntil_ = Now() + kLateAnswersUs;
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     Flush();
 }
@@ -244,6 +249,7 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) Flush();
     decoder_.Tick(Now(), *this);
     if (probePending_ && Now() >= probeDeadline_) EndProbe();
+    if (Now() >= stringsExpectedUntil_) decoder_.ExpectControlStrings(false);
     if (AwaitingAnswers() && Now() >= answerWaitSince_ + kAnswerTimeoutUs) StopAwaitingAnswers();
     HandleSignals();
     keys_.MoveTo(*machine_);
@@ -295,6 +301,8 @@ void TerminalPlatform::OnCursorReport(int row, int column) {
 }
 
 void TerminalPlatform::OnDeviceAttributes() {
+    // The terminal answers in turn: after this, none of the probe's answers is still to come.
+    decoder_.ExpectControlStrings(false);
     if (probePending_) {
         probe_.acknowledged = true;
         EndProbe();

@@ -100,6 +100,7 @@ private:
     bool tooSmall_ = false;
     bool probePending_ = false;
     std::uint64_t probeDeadline_ = 0;
+    std::uint64_t stringsExpectedUntil_ = 0;
     ProbeResult probe_;
     // Frames sent with a request for the device attributes that has not been answered yet,
     // and since when the oldest of them has waited (or the last answer came).
