@@ -70,8 +70,8 @@ TerminalPlatform::TerminalPlatform(int inFd, int outFd)
       environment_(TerminalEnvironment::FromProcess()),
       traits_(TraitsOf(environment_, {})),
       writer_(traits_) {
-    restore_.reserve(64);
-    restoreAfterCut_.reserve(64);
+    restore_.reserve(kMaxRestoreBytes);
+    restoreAfterCut_.reserve(kMaxRestoreBytes);
 }
 
 TerminalPlatform::~TerminalPlatform() = default;

@@ -48,22 +48,25 @@ struct KnownTerminal {
     const char* versionPrefix;
     int secondaryType, secondaryVersion;  // -1: any
     bool trueColour, cursorStyle, growsWindow;
+    // Takes OSC 4 settings as well as answering the query: Konsole 22.12 answers with its
+    // own colours and ignores every setting, which left its scheme's colours on our picture.
+    bool setsPalette;
 };
 
 // xterm grows only with its window operations allowed, and ignores the request otherwise;
 // Konsole sets its pty's size and keeps its window, so it is never asked.
 constexpr KnownTerminal kKnownTerminals[] = {
-    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false},
-    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true},
-    {TerminalKind::Vte, "vte(", 65, -1, true, true, true},
-    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false},
-    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false},
-    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false},
-    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true},
-    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false},
-    {TerminalKind::Screen, "screen", 83, -1, false, false, false},
-    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false},
-    {TerminalKind::Foot, "foot(", -1, -1, true, true, false},
+    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false, true},
+    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true, true},
+    {TerminalKind::Vte, "vte(", 65, -1, true, true, true, true},
+    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false, false},
+    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false, false},
+    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false, true},
+    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true, true},
+    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false, true},
+    {TerminalKind::Screen, "screen", 83, -1, false, false, false, true},
+    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false, true},
+    {TerminalKind::Foot, "foot(", -1, -1, true, true, false, true},
 };
 
 const KnownTerminal* Known(TerminalKind kind) {
@@ -86,6 +89,9 @@ constexpr char kProbeWithoutPalette[] =
     "\x1b[c";
 
 constexpr char kCancel[] = "\x18";
+// The 16 entries our picture sets, named: mlterm 3.9 does not end a bare OSC 104 at its ST
+// and swallows what follows, the shell's next output included.
+constexpr char kPaletteBack[] = "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\";
 
 }  // namespace
 
@@ -141,7 +147,8 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     }
     // Private modes only where the terminal is known to be of the xterm family.
     const bool xtermClass = t.charset == Charset::Utf8 && !linuxConsole;
-    if (xtermClass && probe.palette) t.colours = ColourMode::IndexedPalette;
+    const bool setsPalette = known == nullptr || known->setsPalette;
+    if (xtermClass && probe.palette && setsPalette) t.colours = ColourMode::IndexedPalette;
     t.synchronizedOutput = xtermClass;
     t.cursorStyle = xtermClass && probe.over && probe.acknowledged && known != nullptr && known->cursorStyle;
     t.growsWindow = xtermClass && known != nullptr && known->growsWindow;
@@ -164,7 +171,7 @@ void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& byt
     bytes += "\x1b[?7h\x1b[?25h";
     if (traits.cursorStyle) bytes += "\x1b[0 q";
     if (traits.colours == ColourMode::LinuxPalette) bytes += "\x1b]R";
-    if (traits.colours == ColourMode::IndexedPalette) bytes += "\x1b]104\x1b\\";
+    if (traits.colours == ColourMode::IndexedPalette) bytes += kPaletteBack;
 }
 
 }  // namespace pc::terminal

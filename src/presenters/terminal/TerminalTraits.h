@@ -4,6 +4,7 @@
 // table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -77,5 +78,7 @@ std::string_view TakeOverBytes(const TerminalTraits& traits);
 // draw the CAN that does it. Appended to `out`, so a way out that has room reserved allocates
 // nothing.
 void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& out);
+// Room enough for the longest restore: the crash handler keeps its copy in a fixed buffer.
+constexpr std::size_t kMaxRestoreBytes = 128;
 
 }  // namespace pc::terminal
