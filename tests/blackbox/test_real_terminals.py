@@ -74,14 +74,14 @@ class Xterm:
         self.process = subprocess.Popen(
             ["xterm", "-geometry", "80x25", "-xrm", "XTerm*VT100.translations: #override <Key>%s: dump-html()"
              % DUMP_KEY, "-e", "sh", "-c", command],
-            cwd=folder, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cwd=folder, env=self.env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "xterm.log"), "wb"))
         self.window = self.wait_window()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=20).stdout
 
-    def wait_window(self, timeout=15.0):
+    def wait_window(self, timeout=30.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             ids = self.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid)).split()
@@ -90,7 +90,8 @@ class Xterm:
                 self.xdotool("windowfocus", "--sync", ids[-1])
                 return ids[-1]
             time.sleep(0.1)
-        raise AssertionError("xterm showed no window")
+        with open(os.path.join(self.folder, "xterm.log"), errors="replace") as f:
+            raise AssertionError("xterm showed no window: %s" % f.read())
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", "--", text)
