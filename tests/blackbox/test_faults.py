@@ -17,9 +17,9 @@ from test_shell import to_menu
 
 RESTORE = b"\x1b[?25h"
 # All of it, for an xterm-class terminal that answered the probe.
-# After a cut: CAN ends the sequence the dropped bytes may have left open. The terminal did
-# not name itself, so its cursor's shape was never changed.
-XTERM_RESTORE = b"\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"
+# After a cut: CAN and ST end the sequence the dropped bytes may have left open. The terminal
+# did not name itself, so its cursor's shape was never changed.
+XTERM_RESTORE = b"\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"
 
 
 def assert_shell_finds_the_terminal_as_it_was(test, s):

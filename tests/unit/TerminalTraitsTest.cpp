@@ -162,15 +162,23 @@ TEST(TerminalTraits, TheRestoreCancelsOnlyACutSequenceThenPutsEveryModeBack) {
     const RestoreCase cases[] = {
         {"xterm, an ordinary end: no CAN for a terminal to draw", xterm, false,
          "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
-        {"xterm after a cut frame", xterm, true, "\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
+        // ST too: mlterm does not cancel a CSI on CAN and draws its rest after the reset.
+        {"xterm after a cut frame", xterm, true, "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
+        {"Konsole after a cut: ST alone, as it draws CAN",
+         TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3", 1, 115, true)), true,
+         "\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
+        {"Konsole, an ordinary end", TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3")),
+         false, "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
         {"an unnamed terminal", TraitsOf({"xterm", "", "C.UTF-8"}, kNoAnswer), false,
          "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"},
         {"the Linux console, its palette reset too", TraitsOf({"linux", "", "C.UTF-8"}, kUtf8Answer), false,
          "\x1b[0m\x1b[?7h\x1b[?25h\x1b]R"},
+        {"the Linux console after a cut: CAN, which it takes", TraitsOf({"linux", "", "C.UTF-8"}, kUtf8Answer), true,
+         "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b]R"},
         // Each entry named: mlterm swallows what follows a bare OSC 104, the shell's output.
         {"a palette set through OSC 4 comes back with OSC 104, its entries named",
          TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "XTerm(388)", 41, 388, true)), true,
-         "\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\"},
+         "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\"},
         // CAN would be drawn by an ANSI.SYS-style client; its ESC alone ends a cut CSI.
         {"a CP437 caller", cp437, false, "\x1b[0m\x1b[?7h\x1b[?25h"},
         {"a CP437 caller after a cut", cp437, true, "\x1b[0m\x1b[?7h\x1b[?25h"},

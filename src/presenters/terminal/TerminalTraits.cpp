@@ -51,22 +51,23 @@ struct KnownTerminal {
     // Takes OSC 4 settings as well as answering the query: Konsole 22.12 answers with its
     // own colours and ignores every setting, which left its scheme's colours on our picture.
     bool setsPalette;
+    bool drawsCancel;
 };
 
 // xterm grows only with its window operations allowed, and ignores the request otherwise;
-// Konsole sets its pty's size and keeps its window, so it is never asked.
+// Konsole sets its pty's size and keeps its window, so it is never asked, and draws CAN.
 constexpr KnownTerminal kKnownTerminals[] = {
-    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false, true},
-    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true, true},
-    {TerminalKind::Vte, "vte(", 65, -1, true, true, true, true},
-    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false, false},
-    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false, false},
-    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false, true},
-    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true, true},
-    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false, true},
-    {TerminalKind::Screen, "screen", 83, -1, false, false, false, true},
-    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false, true},
-    {TerminalKind::Foot, "foot(", -1, -1, true, true, false, true},
+    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false, true, false},
+    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true, true, false},
+    {TerminalKind::Vte, "vte(", 65, -1, true, true, true, true, false},
+    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false, false, true},
+    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false, false, true},
+    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false, true, false},
+    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true, true, false},
+    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false, true, false},
+    {TerminalKind::Screen, "screen", 83, -1, false, false, false, true, false},
+    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false, true, false},
+    {TerminalKind::Foot, "foot(", -1, -1, true, true, false, true, false},
 };
 
 const KnownTerminal* Known(TerminalKind kind) {
@@ -89,6 +90,9 @@ constexpr char kProbeWithoutPalette[] =
     "\x1b[c";
 
 constexpr char kCancel[] = "\x18";
+// ST: ends a control string cut short, and a CSI too (its ESC starts anew), where CAN is not
+// taken (mlterm draws the rest of a CSI after it, as text) or must not be sent.
+constexpr char kStringTerminator[] = "\x1b\\";
 // The 16 entries our picture sets, named: mlterm 3.9 does not end a bare OSC 104 at its ST
 // and swallows what follows, the shell's next output included.
 constexpr char kPaletteBack[] = "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\";
@@ -153,6 +157,7 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     t.cursorStyle = xtermClass && probe.over && probe.acknowledged && known != nullptr && known->cursorStyle;
     t.growsWindow = xtermClass && known != nullptr && known->growsWindow;
     t.acknowledges = probe.acknowledged;
+    t.drawsCancel = known != nullptr && known->drawsCancel;
     return t;
 }
 
@@ -162,10 +167,14 @@ std::string_view TakeOverBytes(const TerminalTraits& traits) {
 }
 
 void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& bytes) {
-    // CAN ends any escape or control string in progress. A CP437 caller's ANSI.SYS-style
-    // parser may draw it, so it gets only the ESC that begins the reset, which ends a
-    // half-sent CSI there.
-    if (cut && traits.charset != Charset::Cp437) bytes += kCancel;
+    // CAN ends any escape or control string in progress, and ST whatever a terminal that
+    // does not take CAN still holds open. A CP437 caller's ANSI.SYS-style parser may draw
+    // either, so it gets only the ESC that begins the reset, which ends a half-sent CSI
+    // there; the Linux console takes CAN and has no strings for ST to end.
+    if (cut && traits.charset != Charset::Cp437) {
+        if (!traits.drawsCancel) bytes += kCancel;
+        if (traits.colours != ColourMode::LinuxPalette) bytes += kStringTerminator;
+    }
     bytes += "\x1b[0m";
     if (traits.synchronizedOutput) bytes += "\x1b[?2026l";
     bytes += "\x1b[?7h\x1b[?25h";
