@@ -394,6 +394,8 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     // A terminal that has stopped reading still has the stale frame queued: the restore
     // must not wait behind it, and ends the sequence the cut may have left open.
     if (stuck) output_.Discard();
+    // The notice leaves the cursor at its end: the shell's next line is a line of its own.
+    if (tooSmall_ && !stuck) output_.Queue() += "\r\n";
     output_.Queue() += stuck ? restoreAfterCut_ : restore_;
     output_.Drain(drainUs);
     session_.Release();
