@@ -143,6 +143,10 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     // The Linux console takes UTF-8 whatever the locale says.
     t.charset = SaysUtf8(env.locale) || linuxConsole ? Charset::Utf8 : Charset::Cp437;
     if (probe.column == 2) t.charset = Charset::Utf8;
+    // Nothing answered and the name is xterm's: a web terminal (shellinabox, whose own
+    // services start without a locale) far more often than a board's caller, which answers
+    // the cursor report. Taken for CP437 it showed every line drawing as Latin letters.
+    if (probe.over && probe.column == 0 && env.term.starts_with("xterm")) t.charset = Charset::Utf8;
     const bool cp437Answer = probe.column == 4;
     if (cp437Answer) {
         // A CP437 caller is a bulletin-board client: 16 colours unless it said otherwise.
