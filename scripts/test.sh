@@ -8,6 +8,12 @@ preset="${1:-debug}"
 cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+# The web page, built with emscripten for its tests, which ctest runs in headless Chromium
+# against this build's program beside the others. Once, with the debug preset; the
+# sanitizers do not reach into the page.
+if [ "$preset" = debug ]; then
+  "$top/scripts/web.sh" build
+fi
 ctest --preset "$preset" -j "$(nproc)"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a
@@ -25,10 +31,4 @@ if [ "$preset" = debug ]; then
     *libxmp*) echo "$deb: Depends: $depends" ;;
     *) echo "$deb has no library dependencies (Depends: '$depends')" >&2; exit 1 ;;
   esac
-fi
-
-# The web page: built with emscripten and run in headless Chromium against this build's
-# program. Once, with the debug preset; the sanitizers do not reach into the page.
-if [ "$preset" = debug ]; then
-  ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
 fi
