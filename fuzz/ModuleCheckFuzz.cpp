@@ -94,11 +94,6 @@ struct Rig {
     }
 };
 
-Rig& TheRig() {
-    static Rig rig;
-    return rig;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(sound::ModuleBytes(file.first(sound::kModuleHeaderBytes)) == bytes);
     }
 
-    Rig& rig = TheRig();
+    // A fresh machine and player for every input: nothing one input leaves in the player
+    // can decide what the next one does, so any input the fuzzer saves fails again alone.
+    Rig rig;
     const std::uint16_t status = rig.Start(file);
     if (status == pc::ModuleKit::kPlaying) {
         Require(bytes && size >= *bytes);

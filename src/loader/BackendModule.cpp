@@ -1,8 +1,15 @@
 #include "loader/BackendModule.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "loader/SignalsBlocked.h"
@@ -27,6 +34,83 @@ std::vector<std::string> ModulePaths(const BackendModuleName& name, const std::s
     return {exe + "/" + file, exe + "/" + std::string(name.fromBin) + "/" + file};
 }
 
+// Whether the owner is the group's one member: a user's private group, which Debian's
+// umask of 002 leaves writable on everything its users make, lets no one else write.
+bool GroupOfOwnerAlone(uid_t owner, gid_t gid) {
+    const struct passwd* user = ::getpwuid(owner);
+    const struct group* group = user ? ::getgrgid(gid) : nullptr;
+    if (!group) return false;
+    const std::string name = user->pw_name;
+    bool ownerIn = user->pw_gid == gid;
+    for (char** member = group->gr_mem; *member; ++member) {
+        if (name != *member) return false;
+        ownerIn = true;
+    }
+    if (!ownerIn) return false;
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd* other = ::getpwent()) alone = alone && (other->pw_gid != gid || other->pw_uid == owner);
+    ::endpwent();
+    return alone;
+}
+
+// Whoever may change a file or its folder decides what runs inside this process: only root
+// and the user running the program may.
+bool OwnedSafely(const struct stat& st) {
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & S_IWOTH) != 0) return false;
+    return (st.st_mode & S_IWGRP) == 0 || GroupOfOwnerAlone(st.st_uid, st.st_gid);
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The loader maps every loadable segment of the file; a file cut short inside one faults
+// on first touch, inside dlopen, so it is refused before that.
+bool HoldsEverySegment(int fd, off_t size) {
+    Elf64_Ehdr header;
+    if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    // Another class or byte order is dlopen's to refuse, with its own reason.
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr)) return true;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof segment);
+        if (::pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) return false;
+        if (segment.p_type != PT_LOAD) continue;
+        if (segment.p_offset > static_cast<std::uint64_t>(size) ||
+            segment.p_filesz > static_cast<std::uint64_t>(size) - segment.p_offset)
+            return false;
+    }
+    return true;
+}
+
+// The module at `path` opened for loading, once the file it names (its symlinks resolved)
+// and the folder that holds it pass; -1, with the reason, when they do not. The file is
+// loaded through this descriptor, so what was checked is what is mapped.
+int OpenTrusted(const std::string& path, std::string& error) {
+    const std::string real = RealPath(path);
+    if (real.empty()) return -1;
+    struct stat folder;
+    if (::stat(real.substr(0, real.rfind('/') + 1).c_str(), &folder) != 0 || !OwnedSafely(folder)) {
+        error = path + " is refused: its folder may be changed by other users";
+        return -1;
+    }
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat file;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || !OwnedSafely(file)) {
+        error = path + " is refused: it may be changed by other users";
+    } else if (!HoldsEverySegment(fd, file.st_size)) {
+        error = path + " is cut short";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
 void* LoadBackendModule(const BackendModuleName& name, const std::string& folder,
@@ -34,12 +118,15 @@ void* LoadBackendModule(const BackendModuleName& name, const std::string& folder
     error = std::string(name.file) + " was not found";
     for (const std::string& path : ModulePaths(name, folder)) {
         if (::access(path.c_str(), F_OK) != 0) continue;
+        const int fd = OpenTrusted(path, error);
+        if (fd < 0) continue;
         void* handle;
         {
             // Library constructors may start threads; they must not take the program's signals.
             SignalsBlocked blocked;
-            handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            handle = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
         }
+        ::close(fd);
         if (!handle) {
             error = ::dlerror();
             continue;

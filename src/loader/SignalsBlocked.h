@@ -1,6 +1,9 @@
 // Threads that a backend module or its libraries start inherit the mask of the thread that
-// starts them. Holding every signal blocked while they are made keeps the program's signals
-// on its own thread, where the terminal's handlers expect them.
+// starts them. Holding the asynchronous signals blocked while they are made keeps those on
+// the program's own thread, where the terminal's handlers expect them. A fault (a module
+// cut short, a constructor that crashes) is never held back: the kernel kills a thread that
+// faults with its fault signal blocked outright, and the crash path that puts the terminal
+// back would never run.
 #pragma once
 
 #include <csignal>
@@ -11,9 +14,10 @@ namespace pc {
 class SignalsBlocked {
 public:
     SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &saved_);
+        sigset_t asynchronous;
+        sigfillset(&asynchronous);
+        for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&asynchronous, fault);
+        pthread_sigmask(SIG_SETMASK, &asynchronous, &saved_);
     }
     ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
     SignalsBlocked(const SignalsBlocked&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,13 +44,26 @@ void SetNonBlocking(int fd, bool on) {
     if (wanted != flags) ::fcntl(fd, F_SETFL, wanted);
 }
 
-// An existing file about to be written from its start: refused when read-only, emptied
-// when it is a regular file (a FIFO or a device has nothing to empty).
+// A regular file opened for writing is held while it is open, so that a second run in the
+// same folder is refused it instead of cutting it short under the first. The lock belongs
+// to the open file and goes with it, at the close or however the process ends. A file
+// system that keeps no locks is written unlocked.
+std::uint16_t HoldForWriting(int fd) {
+    int held;
+    do {
+        held = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (held != 0 && errno == EINTR);
+    return held != 0 && errno == EWOULDBLOCK ? kAccessDenied : 0;
+}
+
+// An existing file about to be written from its start: refused when read-only or held by
+// another run, emptied when it is a regular file (a FIFO or a device has nothing to empty).
 std::uint16_t ReplaceContents(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return DosFiles::CodeForErrno(errno);
     if (!S_ISREG(st.st_mode)) return 0;
     if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+    if (const std::uint16_t code = HoldForWriting(fd); code != 0) return code;
     if (::ftruncate(fd, 0) != 0) return DosFiles::CodeForErrno(errno);
     return 0;
 }
@@ -92,7 +106,13 @@ DosResult DosFiles::Create(std::string_view name) {
     // Made exclusively first, so that a file made here is never mistaken for an older one:
     // a umask may well leave a new file without its owner's write permission.
     int fd = OpenHost(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd < 0 && errno == EEXIST) {
+    if (fd >= 0) {
+        // Another run may have opened it between the making and now, and holds it then.
+        if (const std::uint16_t code = HoldForWriting(fd); code != 0) {
+            ::close(fd);
+            return {code, 0};
+        }
+    } else if (errno == EEXIST) {
         fd = OpenHost(path, O_WRONLY | O_CREAT);
         if (fd >= 0) {
             // Checked on the file opened, not on the name, and before anything is cut.

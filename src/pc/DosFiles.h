@@ -40,7 +40,8 @@ public:
     void SetCurrentDirectory(int directoryFd) { directoryFd_ = directoryFd; }
 
     // `name` is CP437 bytes. Creates or truncates, normal attributes, open for writing. A
-    // read-only file is refused with 5 and left as it was.
+    // read-only file, and one that another run has open for writing, is refused with 5 and
+    // left as it was; the file made is held against other runs until it is closed.
     DosResult Create(std::string_view name);
     // Opens an existing regular file for reading, found as in FindHostPath; anything else
     // of that name (a folder, a FIFO, a device) is refused with 5.

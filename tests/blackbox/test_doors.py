@@ -16,8 +16,10 @@ import subprocess
 import tempfile
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 from harness import Session, ZYPHGEN, read_bytes, vga_hex
+from test_files import THREE_LINES, three_fields_ended
 from test_shell import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
@@ -164,6 +166,50 @@ class Door(unittest.TestCase):
         self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
                     "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
         self.telnet_caller()
+
+    def doors_running(self):
+        """The door's processes still at work: those whose folder is a caller's."""
+        running = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink("/proc/%s/cwd" % pid).startswith(self.callers + "/"):
+                    running.append(pid)
+            except OSError:
+                pass
+        return running
+
+    def callers_hang_up(self, client, count):
+        """`count` callers, ten at a time, each dropping the line at some point of the run:
+        at the prompt, on the menu, or three fields into the request form. None may leave
+        an empty folder, and each ended answer must be on disk."""
+        def caller(n):
+            with Session(argv=client) as s:
+                s.wait_text(26, 5, "want some muzic :", timeout=15)
+                if n % 3 >= 1:
+                    to_menu(s)
+                if n % 3 == 2:
+                    three_fields_ended(s)
+                s.proc.kill()  # the client's end of the line goes
+
+        with ThreadPoolExecutor(10) as pool:
+            list(pool.map(caller, range(count)))
+        end = time.monotonic() + 20
+        while self.doors_running() and time.monotonic() < end:
+            time.sleep(0.1)
+        self.assertEqual(self.doors_running(), [])
+        folders = self.caller_folders()
+        self.assertEqual([f for f in folders if not os.listdir(f)], [], "empty caller folders were left")
+        self.assertEqual(len(folders), len(range(2, count, 3)))
+        for folder in folders:
+            self.assertEqual(read_bytes(os.path.join(folder, "zyph_bbs.req")), THREE_LINES)
+
+    def test_fifty_telnet_callers_hanging_up(self):
+        self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
+                    "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
+        self.callers_hang_up([TOOLS["telnet"], "-8", "-E", "127.0.0.1", str(self.port)], 50)
+
+    def test_ssh_callers_hanging_up(self):
+        self.callers_hang_up(self.ssh_argv(self.start_sshd("key")), 12)
 
     # SSH: a throwaway sshd whose every login runs the door.
 

@@ -55,24 +55,50 @@ class LineDrops(unittest.TestCase):
                     self.assertFalse(s.cursor_hidden())
 
 
-class NotPlainFiles(unittest.TestCase):
-    def run_to_report(self, folder):
-        with Session(cwd=folder) as s:
-            to_menu(s)
-            s.send("3")
-            code = s.wait_exit(timeout=5.0)
-            text = screen_text(s)
-            self.assertEqual(s.modes_now(), s.modes_before)
-            match = REPORT.search(text)
-            self.assertIsNotNone(match, text)
-            self.assertEqual(int(match.group(1)), code)
-            self.assertIn("[ 1 ]  member application", text)
-            return code
+def run_to_report(test, folder):
+    """Chooses the modding request and gives the code of the runtime error it ends with,
+    on the menu."""
+    with Session(cwd=folder) as s:
+        to_menu(s)
+        s.send("3")
+        code = s.wait_exit(timeout=5.0)
+        text = screen_text(s)
+        test.assertEqual(s.modes_now(), s.modes_before)
+        match = REPORT.search(text)
+        test.assertIsNotNone(match, text)
+        test.assertEqual(int(match.group(1)), code)
+        test.assertIn("[ 1 ]  member application", text)
+        return code
 
+
+class OneRunPerFolder(unittest.TestCase):
+    def test_a_second_run_is_refused_the_file_the_first_is_writing(self):
+        folder = scratch_folder(self)
+        path = os.path.join(folder, "zyph_bbs.req")
+        with Session(cwd=folder) as first:
+            to_menu(first)
+            three_fields_ended(first)
+            self.assertEqual(run_to_report(self, folder), 5)
+            first.send([b"\r"] * 5)
+            first.wait_text(16, 14, "[ 1 ]  member application")
+            first.send("x")
+            self.assertEqual(first.wait_exit(), 0)
+        self.assertEqual(read_bytes(path), THREE_LINES + b"nup / affils   : NUP\r\nbbs program    : \r\n"
+                         b"request : \r\n        : \r\n        : \r\n")
+        # Once the first has closed it, the file is anyone's again.
+        with Session(cwd=folder) as second:
+            to_menu(second)
+            three_fields_ended(second)
+            second.hang_up()
+            self.assertEqual(wait_gone(second.proc), -signal.SIGHUP)
+        self.assertEqual(read_bytes(path), THREE_LINES)
+
+
+class NotPlainFiles(unittest.TestCase):
     def test_a_fifo_with_no_reader_as_the_answer_file_ends_at_once_with_152(self):
         folder = scratch_folder(self)
         os.mkfifo(os.path.join(folder, "zyph_bbs.req"))
-        self.assertEqual(self.run_to_report(folder), 152)
+        self.assertEqual(run_to_report(self, folder), 152)
 
     def test_a_fifo_whose_reader_takes_nothing_does_not_hold_off_the_end(self):
         for sig in (signal.SIGTERM, signal.SIGHUP):
@@ -110,7 +136,7 @@ class NotPlainFiles(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(b"earlier answers\r\n")
         os.chmod(path, 0o444)
-        self.assertEqual(self.run_to_report(folder), 5)
+        self.assertEqual(run_to_report(self, folder), 5)
         self.assertEqual(read_bytes(path), b"earlier answers\r\n")
 
     def test_a_fifo_or_a_terminal_as_the_module_plays_nothing_and_the_run_goes_on(self):

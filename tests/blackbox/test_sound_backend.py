@@ -3,7 +3,9 @@ its sound backend plays on in silence, and on every way out the sound dies away 
 stopping mid-wave."""
 
 import array
+import grp
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -12,6 +14,7 @@ import unittest
 
 import harness
 from harness import Session, read_bytes, scratch_folder
+from test_faults import assert_shell_finds_the_terminal_as_it_was
 from test_music import MODULE_NAME, short_module
 
 AUDIO_LIBRARIES = ("libSDL2", "libxmp", "libasound", "libpulse", "zyphgen-sound")
@@ -78,7 +81,11 @@ class AudioStackOnlyForMusic(unittest.TestCase):
         self.assertTrue(os.path.exists(audio))
 
     def test_without_a_usable_backend_the_music_falls_back_to_silence(self):
-        for case in ["missing", "not a library", "another library"]:
+        for case in ["missing", "not a library", "another library", "cut short", "writable by others",
+                     "in a folder others may write", "a symlink to a planted one", "owned by another user",
+                     "writable by a group not the owner's own"]:
+            if case in ("owned by another user", "writable by a group not the owner's own") and os.geteuid() != 0:
+                continue  # only root can give a file away
             with self.subTest(case):
                 alone = scratch_folder(self)
                 program = os.path.join(alone, "zyphgen")
@@ -89,6 +96,19 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                         f.write(b"\x7fELF" + b"\x00" * 200)
                 elif case == "another library":
                     shutil.copy("/lib/x86_64-linux-gnu/libm.so.6", backend)
+                elif case == "cut short":
+                    # Inside its loaded segments: mapped, it faults on first touch.
+                    with open(built_backend(), "rb") as f, open(backend, "wb") as cut:
+                        cut.write(f.read(8000))
+                elif case == "a symlink to a planted one":
+                    planted = plant_backend(scratch_folder(self), open_folder=True)
+                    os.symlink(planted, backend)
+                elif case == "writable by a group not the owner's own":
+                    plant_backend(alone, group=(NO_SUCH_GROUP, 0o775))
+                elif case != "missing":
+                    plant_backend(alone, open_folder=case == "in a folder others may write",
+                                  open_file=case == "writable by others",
+                                  owner=65534 if case == "owned by another user" else None)
                 folder = scratch_folder(self)
                 audio, env = start_with_module(folder)
                 with Session(cwd=folder, env=env, argv=[program]) as s:
@@ -103,7 +123,87 @@ class AudioStackOnlyForMusic(unittest.TestCase):
                     self.assertEqual(s.wait_exit(), 0)
                     # Nothing about the backend reached the screen.
                     self.assertNotIn(b"zyphgen-sound", bytes(s.raw))
+                    assert_shell_finds_the_terminal_as_it_was(self, s)
                 self.assertFalse(os.path.exists(audio))
+
+    def test_a_backend_only_its_user_may_change_is_loaded(self):
+        """A symlink to the backend built with the program, and a backend made under the
+        umask 002 that Debian gives its users, writable by the user's own group."""
+        for case in ["a symlink to the built one", "writable by the owner's own group"]:
+            if case == "writable by the owner's own group" and not own_group_alone():
+                continue  # the test's user shares its group: it is right to refuse that
+            with self.subTest(case):
+                alone = scratch_folder(self)
+                program = os.path.join(alone, "zyphgen")
+                shutil.copy(harness.ZYPHGEN, program)
+                if case == "a symlink to the built one":
+                    os.symlink(built_backend(), os.path.join(alone, "zyphgen-sound.so"))
+                else:
+                    plant_backend(alone, group=(os.getegid(), 0o775))
+                folder = scratch_folder(self)
+                audio, env = start_with_module(folder)
+                with Session(cwd=folder, env=env, argv=[program]) as s:
+                    s.wait_text(26, 5, "want some muzic :")
+                    s.send("y")
+                    s.wait_text(56, 13, "zyph")
+                    s.pump(0.5)
+                    self.assertIn("zyphgen-sound", mapped_audio(s.proc.pid))
+                    s.send(" ")
+                    s.wait_text(16, 14, "[ 1 ]  member application")
+                    s.send("x")
+                    self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(os.path.exists(audio))
+
+    def test_a_backend_that_crashes_as_it_loads_leaves_the_terminal_as_it_was(self):
+        alone = scratch_folder(self)
+        program = os.path.join(alone, "zyphgen")
+        shutil.copy(harness.ZYPHGEN, program)
+        source = os.path.join(alone, "crash.c")
+        with open(source, "w") as f:
+            f.write("__attribute__((constructor)) static void crash(void) { *(volatile int *)0 = 1; }\n")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", os.path.join(alone, "zyphgen-sound.so"), source],
+                       check=True, capture_output=True)
+        folder = scratch_folder(self)
+        _, env = start_with_module(folder)
+        with Session(cwd=folder, env=env, argv=[program]) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send("y")
+            self.assertEqual(s.wait_exit(), -signal.SIGSEGV)
+            assert_shell_finds_the_terminal_as_it_was(self, s)
+
+
+def built_backend():
+    return os.path.join(os.path.dirname(os.path.abspath(harness.ZYPHGEN)), "zyphgen-sound.so")
+
+
+def own_group_alone():
+    """Whether the test's user is the one member of its own group."""
+    gid, name = os.getegid(), pwd.getpwuid(os.geteuid()).pw_name
+    members = set(grp.getgrgid(gid).gr_mem) | {user.pw_name for user in pwd.getpwall() if user.pw_gid == gid}
+    return members == {name}
+
+
+# A group id that names no group, so no one can say who is in it.
+NO_SUCH_GROUP = 54321
+
+
+def plant_backend(folder, open_folder=False, open_file=False, owner=None, group=None):
+    """A working copy of the backend, and who besides its user could have put or changed
+    it there: the folder or the file open to everyone, another owner, or `group` (a group
+    id and the mode it has on file and folder)."""
+    backend = os.path.join(folder, "zyphgen-sound.so")
+    shutil.copy(built_backend(), backend)
+    if open_folder:
+        os.chmod(folder, 0o1777)
+    if open_file:
+        os.chmod(backend, 0o666)
+    if owner is not None:
+        os.chown(backend, owner, owner)
+    if group is not None:
+        for path in (folder, backend):
+            os.chown(path, -1, group[0])
+            os.chmod(path, group[1])
+    return backend
 
 
 def peak(samples):

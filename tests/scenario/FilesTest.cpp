@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -138,6 +139,40 @@ TEST(Files, AFileItsOwnerMayNotWriteIsReadOnlyForEveryoneAndStaysUnchanged) {
         } else {
             EXPECT_EQ(tm.ReadFile("zyph_bbs.req").substr(0, kRequestHead.size()), kRequestHead);
         }
+    }
+}
+
+// What a run writing an answer file holds on it, taken as another run would take it.
+bool HeldByAnotherRun(const std::string& path) {
+    const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(probe);
+    return held;
+}
+
+TEST(Files, AnAnswerFileAnotherRunHasOpenIsRefusedAndLeftAsItWas) {
+    {
+        SCOPED_TRACE("held by another run");
+        TestMachine tm;
+        tm.WriteFile("zyph_bbs.req", "the other run's answers\r\n");
+        const int other = ::open(tm.FilePath("zyph_bbs.req").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        StartRequest(tm, {"", "", "", "", "", "", "", ""});
+        tm.Type("x");
+        EXPECT_EQ(tm.Run(RunShell), 5);
+        EXPECT_EQ(tm.KeysLeft(), 9u);  // ended at the create, on the menu
+        EXPECT_EQ(tm.ReadFile("zyph_bbs.req"), "the other run's answers\r\n");
+        ::close(other);
+    }
+    {
+        SCOPED_TRACE("held by this run from its create to its close");
+        TestMachine tm;
+        tm.Type("n 3");
+        tm.LookAt([&] { EXPECT_TRUE(HeldByAnotherRun(tm.FilePath("zyph_bbs.req"))); });
+        tm.Type("\r\r\r\r\r\r\r\r");
+        tm.LookAt([&] { EXPECT_FALSE(HeldByAnotherRun(tm.FilePath("zyph_bbs.req"))); });
+        tm.Type("x");
+        EXPECT_EQ(tm.Run(RunShell), 0);
     }
 }
 
