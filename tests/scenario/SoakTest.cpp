@@ -169,33 +169,38 @@ std::vector<std::string> CrlfLines(const std::string& data) {
 
 }  // namespace
 
-TEST(Soak, RandomTypingAcrossMenuAndFormsEndsOnTheMenuWithWholeFiles) {
-    for (const std::uint32_t seed : {20240611u, 7u, 1993u, 4242u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        TestMachine tm;
-        tm.Type("n ");  // no music; a key for the intro
-        Typist typist(tm, seed);
-        const std::vector<std::vector<std::string>> last = typist.Type();
-        tm.TypeByte('x');
-        ASSERT_GT(typist.visits(), 100u);
+// One run per seed, so that ctest runs them side by side.
+class Soak : public ::testing::TestWithParam<std::uint32_t> {};
 
-        EXPECT_EQ(tm.Run(RunShell), 0);
-        EXPECT_EQ(tm.KeysLeft(), 0u);
-        EXPECT_TRUE(tm.CursorVisible());
-        for (std::size_t f = 0; f < std::size(kForms); ++f) {
-            const FormDefinition& form = kForms[f].form;
-            SCOPED_TRACE(std::string(form.fileName));
-            const std::string data = tm.ReadFile(form.fileName);
-            ASSERT_TRUE(data.ends_with("\r\n")) << data.substr(data.size() > 40 ? data.size() - 40 : 0);
-            const std::vector<std::string> lines = CrlfLines(data);
-            for (const std::string& line : lines) {
-                EXPECT_EQ(line.find('\r'), std::string::npos) << "a lone CR in " << line;
-                EXPECT_EQ(line.find('\n'), std::string::npos) << "a lone LF in " << line;
-            }
-            ASSERT_EQ(lines.size(), form.fields.size() + 2);
-            EXPECT_EQ(lines[0], form.headerLine);
-            EXPECT_EQ(lines[1], "");
-            EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), last[f]);
+TEST_P(Soak, RandomTypingAcrossMenuAndFormsEndsOnTheMenuWithWholeFiles) {
+    TestMachine tm;
+    tm.Type("n ");  // no music; a key for the intro
+    Typist typist(tm, GetParam());
+    const std::vector<std::vector<std::string>> last = typist.Type();
+    tm.TypeByte('x');
+    ASSERT_GT(typist.visits(), 100u);
+
+    EXPECT_EQ(tm.Run(RunShell), 0);
+    EXPECT_EQ(tm.KeysLeft(), 0u);
+    EXPECT_TRUE(tm.CursorVisible());
+    for (std::size_t f = 0; f < std::size(kForms); ++f) {
+        const FormDefinition& form = kForms[f].form;
+        SCOPED_TRACE(std::string(form.fileName));
+        const std::string data = tm.ReadFile(form.fileName);
+        ASSERT_TRUE(data.ends_with("\r\n")) << data.substr(data.size() > 40 ? data.size() - 40 : 0);
+        const std::vector<std::string> lines = CrlfLines(data);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find('\r'), std::string::npos) << "a lone CR in " << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos) << "a lone LF in " << line;
         }
+        ASSERT_EQ(lines.size(), form.fields.size() + 2);
+        EXPECT_EQ(lines[0], form.headerLine);
+        EXPECT_EQ(lines[1], "");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), last[f]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(20240611u, 7u, 1993u, 4242u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& seed) {
+                             return "Seed" + std::to_string(seed.param);
+                         });
