@@ -31,10 +31,11 @@ const SoakForm kForms[] = {{'1', MemberForm}, {'2', SiteForm}, {'3', RequestForm
 
 bool IsPhone(const FormField& field) { return field.fieldTemplate == kPhoneTemplate; }
 
-// Keys as the BIOS gives them, but none that would end the run or a field's line where it
-// lands: not x, X, q or Q, which leave the menu; not Enter, LF, Esc, Backspace or Ctrl+C,
-// which have parts of their own below or end the run; and no extended key whose scan code
-// is one of those keys.
+// Keys as the BIOS gives them, but none that would end the run or a field before its time:
+// not x, X, q or Q, which leave the menu should typing ever fall there; not Enter or
+// Backspace, which have parts of their own below, nor LF (it breaks a file's line), Esc (it
+// leaves the menu) or Ctrl+C (it ends the run); and no extended key whose scan code, the
+// second key the editor reads, is one of those.
 bool LeavesTheMenu(std::uint8_t key) { return key == 'x' || key == 'X' || key == 'q' || key == 'Q'; }
 bool IsControlOfItsOwn(std::uint8_t key) { return key == 3 || key == 8 || key == 10 || key == 13 || key == 27; }
 
