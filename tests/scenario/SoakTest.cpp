@@ -144,7 +144,9 @@ private:
                 tm_.Type("5551234567");
                 answer = "[555]123-4567";
             } else {
-                answer = ("f" + std::to_string(i + 1)).substr(0, field.fieldTemplate.size());
+                answer = std::to_string(i + 1);
+                answer.insert(answer.begin(), 'f');
+                answer.resize(std::min(answer.size(), field.fieldTemplate.size()));
                 tm_.Type(answer);
             }
             tm_.TypeByte(13);
