@@ -7,6 +7,7 @@ headless Chromium:
   fades          the intro's fade-out and the menu's fade-in, 128 waits of 3 ms: their
                  length against the sum of their waits
   at rest        the browser's CPU and the page's frames while the menu waits for a key
+  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second
 
   bench/web_bench.py [--loads N] [--idle S]
 
@@ -71,6 +72,14 @@ def idle_cpu(browser, seconds):
     return 100 * (process_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start)
 
 
+def page_idle(browser, page, seconds):
+    """The browser's CPU over `seconds` and the frames the page drew meanwhile."""
+    time.sleep(0.5)
+    frames = page.js("zyphgenPage.frames")
+    busy = idle_cpu(browser, seconds)
+    return busy, page.js("zyphgenPage.frames") - frames
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--loads", type=int, default=10)
@@ -112,14 +121,18 @@ def main():
         print("  128 waits of 3 ms (%d host sleeps): %.1f ms for %.1f ms of waits, %.3f of their sum"
               "   (goal: at most 1.02)" % (len(sleeps), length, nominal, length / nominal))
 
-        time.sleep(0.5)
-        frames = page.js("zyphgenPage.frames")
-        busy = idle_cpu(browser, args.idle)
-        drawn = page.js("zyphgenPage.frames") - frames
+        busy, drawn = page_idle(browser, page, args.idle)
         print("== at rest: the menu waiting for a key, %.0f s" % args.idle)
         print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
               "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
         print("  (no DOS emulator's page measured beside it: none is at hand offline)")
+
+        page = Page(browser, server.url + "?blinking")
+        test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})
+        busy, drawn = page_idle(browser, page, args.idle)
+        print("== blinking: the music prompt's cursor, %.0f s" % args.idle)
+        print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
+              "   (goal: at most 1 %%)" % (busy, drawn, blank))
     finally:
         browser.close()
         server.close()

@@ -11,7 +11,7 @@
 
 #include "KeyEvents.h"
 #include "presenters/terminal/KeyDecoder.h"
-#include "pc/KeyTable.h"
+#include "presenters/kit/Keys.h"
 
 namespace {
 
@@ -23,17 +23,20 @@ using pc::terminal::KeyDecoder;
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kCtrlC = 3;
-// Ctrl+2: the one key the PC gives as character 0 with a scan code below the extended keys.
-constexpr std::uint8_t kCtrlAtScan = 3;
-
-// Every scan code the decoder may report with character 0.
+// Every scan code the decoder may report with character 0: the PC's named keys with each
+// modifier, Alt with a letter, and Ctrl+2.
 std::array<bool, 256> KnownScanCodes() {
+    using pc::kit::NamedKey;
     std::array<bool, 256> known{};
-    for (const auto& key : pc::kKeySequences) {
-        for (const std::uint8_t scan : {key.plain, key.shift, key.ctrl, key.alt}) known[scan] = scan != 0;
+    for (int k = static_cast<int>(NamedKey::None) + 1; k <= static_cast<int>(NamedKey::Escape); ++k) {
+        for (const pc::kit::Modifiers m : {pc::kit::Modifiers{}, pc::kit::Modifiers{true, false, false},
+                                           pc::kit::Modifiers{false, true, false}, pc::kit::Modifiers{false, false, true}}) {
+            const std::uint16_t word = pc::kit::WordFor(static_cast<NamedKey>(k), m);
+            if (word != 0 && (word & 0xFF) == 0) known[word >> 8] = true;
+        }
     }
-    for (const std::uint8_t scan : pc::kLetterScanCodes) known[scan] = true;
-    known[kCtrlAtScan] = true;
+    for (const std::uint8_t scan : pc::kit::kLetterScanCodes) known[scan] = true;
+    known[pc::kit::kCtrlAtWord >> 8] = true;
     return known;
 }
 
@@ -81,7 +84,7 @@ void CheckAltLetters(bool cp437) {
             const std::uint8_t bytes[] = {kEsc, letter};
             const auto events = DecodeWhole(bytes, sizeof bytes, cp437, false);
             Require(events.size() == 1 && events[0].kind == KeyEvent::Key);
-            Require(events[0].word == pc::kLetterScanCodes[i] << 8);
+            Require(events[0].word == pc::kit::kLetterScanCodes[i] << 8);
         }
     }
 }

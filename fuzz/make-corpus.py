@@ -114,7 +114,7 @@ def module(signature=b"M.K.", orders=(0,), samples=(8,), patterns=None, cut=0, e
 def every_effect():
     """A song of four patterns that uses every effect and every extended effect (Exy) on
     notes of six samples, some looped: a start well inside the player for the fuzzer, and
-    larger than the old 4 KiB cap."""
+    larger than 4 KiB, so a size limit that small would keep it out."""
     lengths = (300, 220, 160, 400, 96, 250)  # words
     head = b"fuzz every effect".ljust(20, b"\0")
     for i in range(31):

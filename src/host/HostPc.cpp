@@ -36,7 +36,7 @@ std::string MoveToAnswerFolder() {
     return here;
 }
 
-window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const terminal::StandardDescriptors& standard,
+window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const StandardDescriptors& standard,
                                                  const std::string& backendFolder) {
     if (presenter != Presenter::ChosenAtStart) return nullptr;
     const StartChoice choice = ChooseStart(InputKindOf(0, standard.inputWasClosed), std::getenv("DISPLAY"),
@@ -56,23 +56,15 @@ window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const term
 }  // namespace
 
 HostPc::HostPc(terminal::TerminalPlatform& terminal, std::string backendFolder, Presenter presenter)
-    : standard_(terminal::MakeStandardDescriptorsSane()),
+    : standard_(MakeStandardDescriptorsSane()),
       sound_(backendFolder),
       terminal_(terminal),
       window_(OpenWindowIfFromDesktop(presenter, standard_, backendFolder)),
-      machine_(window_ ? static_cast<Platform&>(*window_) : terminal_) {
-    if (window_) {
-        window_->Attach(machine_);
-        window_->SetSpeakerSound(&sound_);
-    } else {
-        terminal_.Attach(machine_);
-        terminal_.SetSpeakerSound(&sound_);
-    }
-    sound_.Attach(machine_);
-    InstallPc(&machine_);
+      pc_(window_ ? static_cast<Platform&>(*window_) : terminal_) {
+    sound_.Attach(pc_.machine());
 }
 
-HostPc::~HostPc() { InstallPc(nullptr); }
+HostPc::~HostPc() { pc_.machine().InstallSound(nullptr, nullptr); }
 
 void HostPc::Start() {
     if (!window_) terminal_.Start(!standard_.inputWasClosed);

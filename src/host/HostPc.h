@@ -6,12 +6,12 @@
 
 #include <string>
 
+#include "host/StandardDescriptors.h"
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "sound/SoundSystem.h"
 #include "presenters/terminal/TerminalPlatform.h"
-#include "presenters/terminal/TerminalSession.h"
 #include "presenters/window/WindowPresenter.h"
+#include "sound/SoundSystem.h"
 
 namespace pc::host {
 
@@ -31,7 +31,7 @@ public:
     HostPc(const HostPc&) = delete;
     HostPc& operator=(const HostPc&) = delete;
 
-    Machine& machine() { return machine_; }
+    Machine& machine() { return pc_.machine(); }
     bool inWindow() const { return window_ != nullptr; }
 
     // Takes the terminal (a window is open already). From here the program may run.
@@ -39,12 +39,12 @@ public:
 
 private:
     // First: descriptors 0 to 2 are made sane before anything opens a file.
-    terminal::StandardDescriptors standard_;
+    StandardDescriptors standard_;
     // Before the machine, so it outlives the machine whose way out stops it.
     sound::SoundSystem sound_;
     terminal::TerminalPlatform& terminal_;
     window::WindowPresenter* window_;  // null on the terminal
-    Machine machine_;
+    InstalledPc pc_;
 };
 
 }  // namespace pc::host

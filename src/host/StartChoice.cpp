@@ -16,7 +16,7 @@ StartChoice ChooseStart(InputKind input, const char* display, const char* waylan
     case InputKind::Terminal:
     case InputKind::Socket:
     case InputKind::Pipe: return StartChoice::Terminal;
-    // No keyboard at all is not a desktop's start: the run says so and ends, as before.
+    // No keyboard at all is not a desktop's start: the run says so and ends, as on a terminal.
     case InputKind::Closed: return StartChoice::NoTerminal;
     case InputKind::Other: break;
     }

@@ -49,10 +49,23 @@ void Machine::EndProcess(int code) {
     std::abort();  // a platform whose Exit returned
 }
 
+void Machine::InstallSound(ModuleKit* kit, SpeakerSound* speaker) {
+    moduleKit = kit;
+    timer.SetSpeakerSound(speaker);
+}
+
 void Machine::EndForHost() {
     const HostEndHandler handler = hostEnd_;
     hostEnd_ = nullptr;  // once, even if the handler itself meets the end again
     if (handler) handler();
+    if (moduleKit) moduleKit->StopPlayer();
 }
+
+InstalledPc::InstalledPc(Platform& presenter) : machine_(presenter) {
+    presenter.Attach(machine_);
+    InstallPc(&machine_);
+}
+
+InstalledPc::~InstalledPc() { InstallPc(nullptr); }
 
 }  // namespace pc

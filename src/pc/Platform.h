@@ -1,16 +1,21 @@
-// The narrow face between the emulated PC and whatever presents it: the terminal backend
-// for the real program, the test machine for tests. Everything the PC cannot model by
-// itself -- time passing, keys arriving, the picture and sound reaching a person, the
-// process ending -- goes through here and nowhere else.
+// The narrow face between the emulated PC and whatever presents it: a terminal, a web page
+// or a desktop window for the real program, the test machine for tests. Everything the PC
+// cannot model by itself -- time passing, keys arriving, the picture and sound reaching a
+// person, the process ending -- goes through here and nowhere else.
 #pragma once
 
 #include <cstdint>
 
 namespace pc {
 
+class Machine;
+
 class Platform {
 public:
     virtual ~Platform() = default;
+
+    // The machine this presents, once it is built on this platform.
+    virtual void Attach(Machine&) {}
 
     // Monotonic time in microseconds.
     virtual std::uint64_t Now() = 0;
@@ -27,8 +32,11 @@ public:
     // so a typed key's echo is seen before the program next waits.
     virtual void DisplayTouched() {}
 
-    // The speaker's square wave: `hz` while sounding, 0 when silent.
-    virtual void SpeakerChanged(unsigned hz) = 0;
+    // The speaker's square wave, `hz` while sounding and 0 when silent, when no sound output
+    // of the machine's carries it: a bell at its start stands in for the tone.
+    virtual void SpeakerChanged(unsigned hz) {
+        if (hz != 0) Bell();
+    }
 
     // The BIOS bell (teletype output of 07h).
     virtual void Bell() = 0;

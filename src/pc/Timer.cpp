@@ -1,6 +1,7 @@
 #include "pc/Timer.h"
 
 #include "pc/Platform.h"
+#include "pc/SpeakerSound.h"
 
 namespace pc {
 
@@ -57,6 +58,7 @@ void Timer::NotifySpeaker() {
     const unsigned hz = SpeakerHz();
     if (hz == lastSpeakerHz_) return;
     lastSpeakerHz_ = hz;
+    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
     platform_.SpeakerChanged(hz);
 }
 

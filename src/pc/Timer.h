@@ -1,8 +1,9 @@
 // The 8254 programmable interval timer, as far as the program reaches it, and the BIOS
 // services built on its channel 0.
 //   43h (W): control word. B6h = channel 2, low byte then high byte, mode 3 (square wave).
-//   42h (R/W): channel 2 count. The output is the input clock, 1 193 182 Hz, divided by it
-//              (a count of 0 means 65 536).
+//   42h (R/W): channel 2 count. The output is the input clock divided by it (a count of 0
+//              means 65 536). The clock is the PC's 14.31818 MHz crystal divided by 12:
+//              1 193 181.8 Hz, which the hardware gives and this rounds to 1 193 182.
 //   61h (R/W): bit 0 gates channel 2, bit 1 connects its output to the speaker; the
 //              speaker sounds only with both set.
 // Channel 0 ticks the BIOS clock 18.2 times a second (every 54.9 ms). Interrupt 15h,
@@ -14,12 +15,17 @@
 namespace pc {
 
 class Platform;
+class SpeakerSound;
 
 class Timer {
 public:
     static constexpr std::uint32_t kInputClockHz = 1193182;
 
     explicit Timer(Platform& platform) : platform_(platform) {}
+
+    // Where the speaker is heard; null (or a sound that cannot carry it) leaves it to the
+    // platform.
+    void SetSpeakerSound(SpeakerSound* sound) { speakerSound_ = sound; }
 
     void WritePort(std::uint16_t port, std::uint8_t value);
     std::uint8_t ReadPort(std::uint16_t port) const;
@@ -41,6 +47,7 @@ private:
     void NotifySpeaker();
 
     Platform& platform_;
+    SpeakerSound* speakerSound_ = nullptr;
     std::uint16_t channel2Count_ = 0;
     bool channel2HighNext_ = false;
     std::uint8_t channel2Latch_ = 0;

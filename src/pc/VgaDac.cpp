@@ -20,6 +20,12 @@ DacColour VgaDac::PowerOnEntry(int index) {
     return DacColour{level(2, 5), level(1, 4), level(0, 3)};
 }
 
+std::array<Rgb, 16> VgaDac::TextPalette() const {
+    std::array<Rgb, 16> palette{};
+    for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = WidenDacColour(TextColour(i));
+    return palette;
+}
+
 VgaDac::VgaDac() : attributePalette_(kPowerOnAttributePalette) {
     for (int i = 0; i < kEntries; ++i) entries_[i] = PowerOnEntry(i);
 }

@@ -20,10 +20,27 @@ void VideoBios::SetCursorShape(std::uint8_t start, std::uint8_t end) {
     ++generation_;
 }
 
-bool VideoBios::CursorVisible() const {
-    // Bit 5 of the start register turns the cursor off; so does a start line below the
-    // last line of the 16-line VGA cell (the BIOS scales the 8-line values it is given).
-    return (shape_.start & 0x20) == 0 && (shape_.start & 0x1F) < 16;
+std::optional<CursorLines> CursorScanLines(const CursorShape& shape) {
+    constexpr int kCellHeight = 16;
+    constexpr int kLastScanLine = kCellHeight - 1;
+    // Bit 5 of the start register is the CRTC's cursor-off bit.
+    if (shape.start & 0x20) return std::nullopt;
+    const int start = shape.start & 0x1F;
+    const int end = shape.end & 0x1F;
+    CursorLines lines{start, end};
+    if (start < 8 && end < 8) {
+        // The BIOS's emulation of the CGA's 8-line cursor: a cursor in the top four lines
+        // stays where it is, a tall one becomes a block down to the cell's foot, a short one
+        // sits as many lines above the foot's underline as it had.
+        if (end < start || end <= 3) lines = {start, end};
+        else if (start + 2 < end) lines = {start > 2 ? kCellHeight / 2 : start, kLastScanLine};
+        else lines = {start - end + kLastScanLine - 1, kLastScanLine - 1};
+    }
+    // The VGA's CRTC draws no cursor whose start line is past its end line (the EGA split
+    // it into two bands; the VGA shows nothing) or past the cell's last line.
+    if (lines.first > lines.last || lines.first > kLastScanLine) return std::nullopt;
+    if (lines.last > kLastScanLine) lines.last = kLastScanLine;
+    return lines;
 }
 
 void VideoBios::SetCursorPosition(int column, int row) {

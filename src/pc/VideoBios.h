@@ -1,7 +1,7 @@
 // The video BIOS (interrupt 10h) as the program uses it, over the text buffer:
 //   00h set mode, 0Fh get mode         -- modes 0-3 and 7 are text; mode 3 is 80 x 25 colour
-//   01h set cursor shape (CH start, CL end scan line; a start past the cell's last line,
-//       or bit 5 of CH, hides it)
+//   01h set cursor shape (CH start, CL end scan line; a start past the cell's last line or
+//       past the end line, or bit 5 of CH, hides it)
 //   02h/03h set/get cursor position (page 0)
 //   06h scroll a window up, the new rows blank in the given attribute
 //   08h read the character and attribute at the cursor
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/TextBuffer.h"
 
@@ -21,6 +22,17 @@ struct CursorShape {
     friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
 
+// The first and last scan line (0-15) the cursor fills in the VGA's 16-line cell.
+struct CursorLines {
+    int first, last;
+    friend bool operator==(const CursorLines&, const CursorLines&) = default;
+};
+
+// What the VGA BIOS programs the CRTC with for a shape given in the CGA's 8-line terms (its
+// cursor emulation), or nothing when the CRTC shows no cursor. The one rule of the cursor's
+// visibility and size: every presenter reads it.
+std::optional<CursorLines> CursorScanLines(const CursorShape& shape);
+
 class VideoBios {
 public:
     VideoBios(TextBuffer& text, Platform& platform) : text_(text), platform_(platform) {}
@@ -30,7 +42,7 @@ public:
 
     CursorShape Shape() const { return shape_; }
     void SetCursorShape(std::uint8_t start, std::uint8_t end);
-    bool CursorVisible() const;
+    bool CursorVisible() const { return CursorScanLines(shape_).has_value(); }
 
     // Zero-based, like the BIOS's DH/DL.
     int CursorColumn() const { return column_; }

@@ -24,7 +24,7 @@ SoundSystem::~SoundSystem() { StopPlayer(); }
 
 void SoundSystem::Attach(Machine& machine) {
     dos_ = &machine.dos;
-    machine.moduleKit = this;
+    machine.InstallSound(this, this);
 }
 
 ModuleDriver* SoundSystem::Driver() {

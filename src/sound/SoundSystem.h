@@ -3,8 +3,9 @@
 // time the program asks for music; a run without music never maps it. When the module is
 // missing or will not load, music falls back to the silent device, as on a PC with no card.
 //
-// Wiring: `Attach(machine)` (the driver reads modules through the machine's DOS and becomes
-// its module driver), and the terminal's speaker sound set to this object.
+// Wiring: `Attach(machine)`: the driver reads modules through the machine's DOS, and becomes
+// the machine's module driver and the sound its speaker is heard through, whichever
+// presenter shows the machine.
 #pragma once
 
 #include <cstdint>

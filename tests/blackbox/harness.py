@@ -314,5 +314,5 @@ def vga_hex(colour):
     ega = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63][colour]
     def level(high, low):
         v = ((ega >> high) & 1) * 42 + ((ega >> low) & 1) * 21
-        return (v << 2) | (v >> 4)
+        return (v * 255 + 31) // 63  # the DAC's level in proportion, rounded
     return "%02x%02x%02x" % (level(2, 5), level(1, 4), level(0, 3))

@@ -313,7 +313,7 @@ class SixteenColourCallers(unittest.TestCase):
                 if got != want:
                     wrong.append("(%d, %d) %r want %r" % (column, row, got, want))
             self.assertEqual(wrong[:10], [], "%d cells wrong" % len(wrong))
-            # The issue's own case: the green digit after the light green bracket.
+            # A green digit right after a light green bracket: the two greens differ only in the bright bit.
             self.assertEqual(s.pc_colours(16, 14)[0], 10)
             self.assertEqual(s.pc_colours(18, 14)[0], 2)
             s.send("x")

@@ -38,6 +38,9 @@ class MenuFadeIn(unittest.TestCase):
         levels = [green_level(c) for c in seen_digit]
         between = [v for v in levels if v is not None and 0 < v < 0xAA]
         self.assertGreaterEqual(len(between), 3, seen_digit)
+        # Each step is a DAC level as the VGA shows it: its six bits in proportion to full scale.
+        dac_levels = {(v * 255 + 31) // 63 for v in range(64)}
+        self.assertLessEqual(set(between), dac_levels, seen_digit)
         # Brightness only rises during a fade-in.
         numeric = [v for v in levels if v is not None]
         self.assertEqual(numeric, sorted(numeric))

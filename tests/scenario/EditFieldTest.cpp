@@ -144,6 +144,8 @@ TEST(EditField, KeysAnswersCellsCursorAndTones) {
 
         {"_ between digits", "00_00", '.', Keys("12"), "12 ", "12 ..", 13, false, 0},
         {"_ Backspace takes the blank and the 2", "00_00", '.', Keys("12\b"), "1", "1. ..", 11, false, 0},
+        // Two fixed characters in a row are both passed over, back to the digit before them.
+        {"Backspace over ] and - together", "00]-00", '.', Keys("123\b\b"), "1", "1.]-..", 11, false, 0},
         {"leading _ stays an underscore", "_00", '.', Keys("12"), "_12", " 12", 13, false, 0},
         {"no editable position", "n/a", '.', Keys("x\bA\r"), "n/a", "n/a", 13, true, 1},
         // An upper-case A is a letter position wherever it stands, so N/A is not all fixed.

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace pc::terminal;
+using pc::Rgb;
 
 const FrameCell& CellAt(const Frame& frame, int column, int row) {
     return frame.cells[static_cast<std::size_t>(row * Frame::kColumns + column)];
@@ -29,7 +30,7 @@ TEST(FrameSource, CellsTakeTheirColoursThroughTheAttributeMapAndTheDac) {
     const FrameCell& brown = CellAt(frame, 0, 0);
     EXPECT_EQ(brown.ch, 'A');
     EXPECT_EQ(brown.fgColour, 6);
-    EXPECT_EQ(brown.fg, (Rgb{255, 0, 130}));  // 63 -> 255, 32 -> 130: the top bits repeated
+    EXPECT_EQ(brown.fg, (Rgb{255, 0, 130}));  // 63 -> 255, 32 -> 130
     EXPECT_EQ(brown.bg, (Rgb{0, 0, 0}));
 
     const FrameCell& last = CellAt(frame, 79, 24);

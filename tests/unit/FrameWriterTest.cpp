@@ -15,6 +15,7 @@
 namespace {
 
 using namespace pc::terminal;
+using pc::Rgb;
 
 constexpr int kColumns = Frame::kColumns, kRows = Frame::kRows;
 

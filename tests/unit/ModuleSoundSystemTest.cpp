@@ -64,7 +64,7 @@ TEST(ModuleSoundSystem, LoadsTheBackendForMusicOrPlaysOnTheSilentDevice) {
         EXPECT_EQ(sound.StartPlayer(7, 10000, 0, 4, kModuleName), ModuleKit::kAlreadyPlaying);
         sound.StopPlayer();
         EXPECT_FALSE(sound.PlayTone(440));
-        tm.machine().moduleKit = nullptr;
+        tm.machine().InstallSound(nullptr, nullptr);
     }
     std::filesystem::remove_all(empty);
     std::filesystem::remove_all(foreign);

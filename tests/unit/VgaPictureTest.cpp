@@ -9,11 +9,11 @@
 
 namespace {
 
-using pc::vga::Rgb;
+using pc::Rgb;
 
 class Picture {
 public:
-    explicit Picture(pc::Machine& m, pc::vga::BlinkPhase phase = {}) : pixels_(pc::vga::kPictureBytes) {
+    explicit Picture(pc::Machine& m, pc::BlinkPhase phase = {}) : pixels_(pc::vga::kPictureBytes) {
         pc::vga::DrawTextMode(m.text, m.dac, m.video, phase, pixels_.data());
     }
     Rgb At(int x, int y) const {
@@ -90,28 +90,6 @@ TEST(VgaPicture, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
     EXPECT_GT(repeated, 80);  // the rule was exercised on lit dots, not only on blanks
 }
 
-TEST(VgaPicture, CursorScanLinesFollowTheBiosEmulationOfTheEightLineCell) {
-    struct Case {
-        std::uint8_t start, end;
-        std::optional<pc::vga::CursorLines> lines;
-    } cases[] = {
-        {6, 7, pc::vga::CursorLines{13, 14}},   // the PC's underline
-        {0, 7, pc::vga::CursorLines{0, 15}},    // a full block
-        {3, 7, pc::vga::CursorLines{8, 15}},    // a tall one from below the top: the lower half
-        {5, 7, pc::vga::CursorLines{12, 14}},   // three lines stay three lines
-        {0, 3, pc::vga::CursorLines{0, 3}},     // the top of the cell stays
-        {12, 13, pc::vga::CursorLines{12, 13}},  // 16-line values as given
-        {14, 31, pc::vga::CursorLines{14, 15}},  // clipped to the cell
-        {0x14, 0, std::nullopt},                 // the program's HideCursor
-        {0x26, 7, std::nullopt},                 // the cursor-off bit
-        {7, 6, std::nullopt},                    // start past end
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.start) << "," << int(c.end));
-        EXPECT_EQ(pc::vga::CursorScanLines(pc::CursorShape{c.start, c.end}), c.lines);
-    }
-}
-
 TEST(VgaPicture, CursorFillsItsScanLinesWhileItsBlinkIsOn) {
     pc::testing::TestMachine t;
     auto& m = t.machine();
@@ -146,23 +124,16 @@ TEST(VgaPicture, BlinkingCellShowsItsBackgroundInTheOffPhase) {
 }
 
 TEST(VgaPicture, BlinkPhasesFollowTheRefresh) {
-    const double frame = 1.0 / pc::vga::kRefreshHz;
+    const double frame = 1.0 / pc::kRefreshHz;
     struct Case {
         double frames;
         bool cursor, characters;
     } cases[] = {{0.5, true, true}, {7.5, true, true}, {8.5, false, true}, {16.5, true, false}, {24.5, false, false}, {32.5, true, true}};
     for (const Case& c : cases) {
-        const pc::vga::BlinkPhase phase = pc::vga::BlinkPhaseAt(c.frames * frame);
+        const pc::BlinkPhase phase = pc::BlinkPhaseAt(c.frames * frame);
         EXPECT_EQ(phase.cursorOn, c.cursor) << c.frames;
         EXPECT_EQ(phase.charactersOn, c.characters) << c.frames;
     }
-}
-
-TEST(VgaPicture, DacLevelsWidenToTheFullRange) {
-    struct Case {
-        std::uint8_t six, eight;
-    } cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {42, 170}, {62, 251}, {63, 255}, {0xFF, 255}};
-    for (const Case& c : cases) EXPECT_EQ(pc::vga::WidenDacLevel(c.six), c.eight) << int(c.six);
 }
 
 TEST(VgaPicture, ColoursComeFromTheDacThroughTheAttributeMap) {

@@ -85,23 +85,3 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
         EXPECT_EQ(r.word, c.result.word);
     }
 }
-
-TEST(WebKeys, PastedTextIsTypedCharactersWithLineEndsAsEnter) {
-    struct Case {
-        std::string text;
-        std::vector<std::uint16_t> words;
-    } cases[] = {
-        {"ab", {'a', 'b'}},
-        {"a\r\nb\nc\rd", {'a', 13, 'b', 13, 'c', 13, 'd'}},
-        {"\n\n", {13, 13}},
-        {"M\xC3\xBCller \xE2\x82\xAC!", {'M', 0x81, 'l', 'l', 'e', 'r', ' ', '!'}},
-        {"\x1B[A\t", {'[', 'A'}},                    // control bytes are not keys in text
-        {"\xFF\xC3x\xE2\x96\x88", {'x', 0xDB}},      // broken UTF-8 is dropped, not guessed
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<std::uint16_t> typed;
-        pc::web::TranslateText(c.text, [&typed](std::uint16_t w) { typed.push_back(w); });
-        EXPECT_EQ(typed, c.words);
-    }
-}

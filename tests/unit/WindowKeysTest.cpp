@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "presenters/terminal/KeyDecoder.h"
+#include "TerminalWords.h"
 #include "presenters/window/WindowKeys.h"
 
 namespace {
@@ -26,22 +26,7 @@ KeyResult Down(SDL_Keycode key, std::uint16_t mod, SDL_Scancode scancode = SDL_S
     return pc::window::TranslateKeyDown(key, scancode, mod);
 }
 
-class Words : public pc::terminal::KeySink {
-public:
-    std::vector<std::uint16_t> words;
-    void OnKey(std::uint16_t word) override { words.push_back(word); }
-    void OnBreak() override { words.push_back(0xFFFF); }
-    void OnCursorReport(int, int) override {}
-};
-
-// What the terminal backend gives for an xterm's bytes.
-std::vector<std::uint16_t> TerminalWords(const std::string& bytes) {
-    pc::terminal::KeyDecoder decoder;
-    Words sink;
-    decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, sink);
-    decoder.Tick(1'000'000, sink);
-    return sink.words;
-}
+using pc::testing::TerminalWords;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 runs there, as a person sees and types it; anywhere else the terminal stays as it was."""
 
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -29,6 +30,20 @@ def setUpModule():
 
 def tearDownModule():
     server.stop()
+
+
+GL_DRIVERS = ("libGL.so", "libGLX", "libEGL", "_dri.so", "libgallium")
+
+
+def cursor_looks(w, column, row, seconds=1.0):
+    """The looks the cell at (column, row) takes in the window over `seconds`."""
+    looks = set()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        shot = w.shot()
+        looks.add(tuple(desktop.dot(shot, column * 9 + x, row * 16 + line) for line in range(16) for x in range(9)))
+        time.sleep(0.03)
+    return looks
 
 
 def mapped(pid, *names):
@@ -70,9 +85,78 @@ class InAWindow(unittest.TestCase):
             # The window's libraries came with the window; the sound's wait for music.
             self.assertEqual(mapped(w.proc.pid, "libSDL2", "zyphgen-window", "zyphgen-sound"),
                              ["libSDL2", "zyphgen-window"])
+            # Drawn through the X server's own framebuffer: no GL driver in the process.
+            self.assertEqual(mapped(w.proc.pid, *GL_DRIVERS), [])
+            # The cursor blinks on the window, its cell alone redrawn.
+            self.assertEqual(len(cursor_looks(w, *PROMPT_CURSOR)), 2)
+            self.assertIsNone(desktop.first_wrong_cell(w.shot(), vga.screen_image("0-music-prompt.xb"),
+                                                       {PROMPT_CURSOR}))
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
         self.assertEqual(os.listdir(home), [])
+
+    def test_a_window_asked_to_draw_through_gl_shows_the_same_and_leaves_no_cache(self):
+        home = scratch_folder(self)
+        with WindowRun(server, home, env={"SDL_FRAMEBUFFER_ACCELERATION": "1"}) as w:
+            w.wait_window()
+            w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            self.assertNotEqual(mapped(w.proc.pid, *GL_DRIVERS), [])
+            self.assertEqual(len(cursor_looks(w, *PROMPT_CURSOR)), 2)
+            w.type("n")
+            w.key("space")
+            w.wait_for_screen("2-menu.xb")
+            w.close()
+            self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+        self.assertEqual(os.listdir(home), [])
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_with_no_session_bus_the_window_starts_no_d_bus_of_its_own(self):
+        # D-Bus would start one through dbus-launch, which notes it in ~/.dbus: in the folder
+        # the answers go to. (Where dbus-launch is not installed, the attempt shows all the same.)
+        home = scratch_folder(self)
+        log = os.path.join(scratch_folder(self), "strace")
+        with WindowRun(server, home, argv=["strace", "-f", "-o", log, "-e", "trace=execve", desktop.ZYPHGEN]) as w:
+            deadline = time.monotonic() + 20
+            while not w.xdotool("search", "--onlyvisible", "--name", "Zyph application generator").split():
+                self.assertLess(time.monotonic(), deadline, "no window")
+                time.sleep(0.1)
+            os.killpg(w.proc.pid, signal.SIGHUP)
+        with open(log) as f:
+            self.assertNotIn("dbus-launch", f.read())
+        self.assertEqual(os.listdir(home), [])
+
+    def test_a_lost_display_keeps_every_answer_ended_with_enter_and_ends_as_a_hang_up(self):
+        # Mid-form the run ends as a hang-up does; after the closing screen, with its code.
+        for when, code in [("mid-form", -signal.SIGHUP), ("at the end", 0)]:
+            with self.subTest(when=when):
+                home = scratch_folder(self)
+                own = XServer()
+                try:
+                    with WindowRun(own, home) as w:
+                        w.wait_window()
+                        to_menu(w)
+                        three_fields_ended(w)
+                        w.wait_for_screen("5-request-form.xb", skip={(c, r) for c in range(26, 50) for r in range(7, 11)})
+                        if when == "at the end":
+                            w.key("Return")
+                            for _ in range(5):
+                                w.key("Return")
+                            w.wait_for_screen("2-menu.xb")
+                            w.type("x")
+                            w.wait_for_screen("6-closing.xb", skip={(0, 24), (1, 24)})
+                        own.proc.kill()
+                        self.assertEqual(w.wait_exit(), code)
+                        _, err = w.proc.communicate(timeout=10)
+                        self.assertNotIn(b"X connection", err)
+                        path = os.path.join(home, "zyph_bbs.req")
+                        lines = read_bytes(path)
+                        if when == "mid-form":
+                            self.assertEqual(lines, THREE_LINES)
+                        else:
+                            self.assertEqual(lines.count(b"\r\n"), 10)
+                            self.assertTrue(lines.startswith(THREE_LINES))
+                finally:
+                    own.stop()
 
     def test_it_works_in_the_documents_folder_when_one_is_named_else_at_home(self):
         home = scratch_folder(self)
@@ -255,11 +339,15 @@ class NotFromADesktop(unittest.TestCase):
         return proc, time.monotonic() - start, folder
 
     def test_a_display_that_gives_no_window_ends_at_once_saying_why(self):
-        proc, elapsed, folder = self.run_plain({"DISPLAY": ":4095"})
-        self.assertLess(elapsed, 3.0)
-        self.assertEqual(proc.returncode, -signal.SIGHUP)
-        self.assertIn(b"no window could be opened", proc.stderr)
-        self.assertEqual(os.listdir(folder), [])
+        # SDL's drivers that draw where nobody sees count as no window too.
+        for env in [{"DISPLAY": ":4095"}] + [{"DISPLAY": server.display, "SDL_VIDEODRIVER": driver}
+                                             for driver in ("dummy", "offscreen", "evdev")]:
+            with self.subTest(env=env):
+                proc, elapsed, folder = self.run_plain(env)
+                self.assertLess(elapsed, 3.0)
+                self.assertEqual(proc.returncode, -signal.SIGHUP)
+                self.assertIn(b"no window could be opened", proc.stderr)
+                self.assertEqual(os.listdir(folder), [])
 
     def test_a_pipe_or_a_terminal_keeps_the_terminal_with_a_display_there(self):
         proc, elapsed, folder = self.run_plain({"DISPLAY": server.display}, stdin=subprocess.PIPE)

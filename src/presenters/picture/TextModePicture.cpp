@@ -1,14 +1,13 @@
 #include "presenters/picture/TextModePicture.h"
 
-#include <cmath>
+#include <array>
+#include <optional>
 
 #include "presenters/picture/VgaFont.h"
 
 namespace pc::vga {
 
 namespace {
-
-constexpr int kLastScanLine = kCellHeight - 1;
 
 bool IsLineGraphics(std::uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
@@ -21,38 +20,8 @@ void PutPixel(std::uint8_t* p, const Rgb& c) {
 
 }  // namespace
 
-Rgb WidenDacColour(const DacColour& colour) {
-    return Rgb{WidenDacLevel(colour.red), WidenDacLevel(colour.green), WidenDacLevel(colour.blue)};
-}
-
-std::optional<CursorLines> CursorScanLines(const CursorShape& shape) {
-    // Bit 5 of the start register is the CRTC's cursor-off bit.
-    if (shape.start & 0x20) return std::nullopt;
-    const int start = shape.start & 0x1F;
-    const int end = shape.end & 0x1F;
-    CursorLines lines{start, end};
-    if (start < 8 && end < 8) {
-        // The BIOS's emulation of the CGA's 8-line cursor: a cursor in the top four lines
-        // stays where it is, a tall one becomes a block down to the cell's foot, a short one
-        // sits as many lines above the foot's underline as it had.
-        if (end < start || end <= 3) lines = {start, end};
-        else if (start + 2 < end) lines = {start > 2 ? kCellHeight / 2 : start, kLastScanLine};
-        else lines = {start - end + kLastScanLine - 1, kLastScanLine - 1};
-    }
-    // The CRTC shows no cursor whose start is past its end or past the cell.
-    if (lines.first > lines.last || lines.first > kLastScanLine) return std::nullopt;
-    if (lines.last > kLastScanLine) lines.last = kLastScanLine;
-    return lines;
-}
-
-BlinkPhase BlinkPhaseAt(double seconds) {
-    const auto frame = static_cast<long long>(std::floor(seconds * kRefreshHz));
-    return BlinkPhase{frame % kCursorBlinkFrames < kCursorBlinkFrames / 2,
-                      frame % kCharacterBlinkFrames < kCharacterBlinkFrames / 2};
-}
-
 bool PictureBlinks(const TextBuffer& text, const VideoBios& video) {
-    if (video.CursorVisible() && CursorScanLines(video.Shape())) return true;
+    if (video.CursorVisible()) return true;
     const auto& bytes = text.Bytes();
     for (std::size_t i = 1; i < bytes.size(); i += 2) {
         if (bytes[i] & 0x80) return true;
@@ -60,38 +29,89 @@ bool PictureBlinks(const TextBuffer& text, const VideoBios& video) {
     return false;
 }
 
-void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                  BlinkPhase phase, std::uint8_t* rgba) {
-    Rgb palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = WidenDacColour(dac.TextColour(i));
+namespace {
 
+// Everything one cell's 144 dots depend on.
+struct CellLook {
+    std::uint8_t ch = 0;
+    Rgb foreground, background;
     std::optional<CursorLines> cursor;
-    if (phase.cursorOn && video.CursorVisible()) cursor = CursorScanLines(video.Shape());
+    friend bool operator==(const CellLook&, const CellLook&) = default;
+};
 
+CellLook LookOf(const DrawnPicture& state, int column, int row) {
+    const std::size_t at = (std::size_t(row) * TextBuffer::kColumns + std::size_t(column)) * 2;
+    const TextAttribute attribute = ReadAttribute(state.cells[at + 1]);
+    CellLook look;
+    look.ch = state.cells[at];
+    look.background = state.colours[static_cast<std::size_t>(attribute.background)];
+    look.foreground = state.colours[static_cast<std::size_t>(attribute.foreground)];
+    if (attribute.blinks && !state.charactersOn) {
+        look.ch = 0;  // a blank glyph: the character's dots are hidden
+        look.foreground = look.background;
+    }
+    if (column == state.cursorColumn && row == state.cursorRow) look.cursor = state.cursor;
+    return look;
+}
+
+void DrawCell(const CellLook& look, std::uint8_t* cell) {
     constexpr std::size_t kRowBytes = std::size_t{kWidth} * 4;
+    for (int line = 0; line < kCellHeight; ++line) {
+        int dots = kVgaFont[look.ch][line];
+        // The cursor is put into the glyph's dots, so the ninth column follows the same rule
+        // for it as for the glyph.
+        if (look.cursor && line >= look.cursor->first && line <= look.cursor->last) dots = 0xFF;
+        std::uint8_t* p = cell + std::size_t(line) * kRowBytes;
+        for (int x = 0; x < 8; ++x, p += 4) PutPixel(p, (dots & (0x80 >> x)) ? look.foreground : look.background);
+        PutPixel(p, IsLineGraphics(look.ch) && (dots & 1) ? look.foreground : look.background);
+    }
+}
+
+DrawnPicture StateOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video, BlinkPhase phase) {
+    DrawnPicture state;
+    state.drawn = true;
+    state.cells = text.Bytes();
+    state.colours = dac.TextPalette();
+    state.charactersOn = phase.charactersOn;
+    if (phase.cursorOn) state.cursor = CursorScanLines(video.Shape());
+    state.cursorColumn = video.CursorColumn();
+    state.cursorRow = video.CursorRow();
+    return state;
+}
+
+}  // namespace
+
+PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                                   BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba) {
+    const DrawnPicture now = StateOf(text, dac, video, phase);
+    PictureChanges changes;
     for (int row = 0; row < TextBuffer::kRows; ++row) {
+        int first = -1, last = -1;
         for (int column = 0; column < TextBuffer::kColumns; ++column) {
-            const std::uint8_t ch = text.Char(column, row);
-            const std::uint8_t attribute = text.Attribute(column, row);
-            const Rgb& background = palette[(attribute >> 4) & 7];
-            const bool hidden = (attribute & 0x80) && !phase.charactersOn;
-            const Rgb& foreground = hidden ? background : palette[attribute & 15];
-            const bool cursorHere =
-                cursor && column == video.CursorColumn() && row == video.CursorRow();
-            std::uint8_t* cell = rgba + std::size_t(row) * kCellHeight * kRowBytes +
-                                 std::size_t(column) * kCellWidth * 4;
-            for (int line = 0; line < kCellHeight; ++line) {
-                int dots = kVgaFont[ch][line];
-                if (hidden) dots = 0;
-                // The cursor is put into the glyph's dots, so the ninth column follows the
-                // same rule for it as for the glyph.
-                if (cursorHere && line >= cursor->first && line <= cursor->last) dots = 0xFF;
-                std::uint8_t* p = cell + std::size_t(line) * kRowBytes;
-                for (int x = 0; x < 8; ++x, p += 4) PutPixel(p, (dots & (0x80 >> x)) ? foreground : background);
-                PutPixel(p, IsLineGraphics(ch) && (dots & 1) ? foreground : background);
-            }
+            const CellLook look = LookOf(now, column, row);
+            if (drawn.drawn && look == LookOf(drawn, column, row)) continue;
+            DrawCell(look, rgba + (std::size_t(row) * kCellHeight * kWidth + std::size_t(column) * kCellWidth) * 4);
+            if (first < 0) first = column;
+            last = column;
+        }
+        if (first < 0) continue;
+        const PictureArea area{first * kCellWidth, row * kCellHeight, (last - first + 1) * kCellWidth, kCellHeight};
+        PictureArea* previous = changes.count ? &changes.areas[std::size_t(changes.count) - 1] : nullptr;
+        if (previous && previous->x == area.x && previous->width == area.width &&
+            previous->y + previous->height == area.y) {
+            previous->height += kCellHeight;
+        } else {
+            changes.areas[std::size_t(changes.count++)] = area;
         }
     }
+    drawn = now;
+    return changes;
+}
+
+void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                  BlinkPhase phase, std::uint8_t* rgba) {
+    DrawnPicture none;
+    DrawTextModeChanges(text, dac, video, phase, none, rgba);
 }
 
 }  // namespace pc::vga

@@ -6,18 +6,20 @@
 // - Attribute bits 0-3 are the foreground colour, 4-6 the background; bit 7 blinks the
 //   character (blink mode, on in mode 3), so backgrounds are colours 0-7 only.
 // - A colour number goes through the attribute controller's palette registers to a DAC
-//   entry, whose 6-bit levels the DAC turns into the full output range.
-// - The cursor fills the scan lines of its shape in the foreground colour of the cell under
-//   it. The CRTC blinks it every 8 frames and blinking characters every 16, at 70 Hz.
+//   entry, whose 6-bit levels the DAC turns into the full output range (pc/VgaDac.h).
+// - The cursor fills the scan lines of its shape (pc/VideoBios.h) in the foreground colour
+//   of the cell under it, and blinks with the characters as the CRTC has them (pc/Blink.h).
 //
 // Pure: the machine's state in, pixels out, so any window that can show RGBA pixels (a
 // browser's canvas, a desktop window) presents the same picture.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "pc/Blink.h"
 #include "pc/TextBuffer.h"
 #include "pc/VgaDac.h"
 #include "pc/VideoBios.h"
@@ -30,39 +32,6 @@ inline constexpr int kWidth = TextBuffer::kColumns * kCellWidth;   // 720
 inline constexpr int kHeight = TextBuffer::kRows * kCellHeight;    // 400
 inline constexpr std::size_t kPictureBytes = std::size_t{kWidth} * kHeight * 4;
 
-// The display's refresh in mode 3 (a 28.322 MHz dot clock, 900 x 449 dots a frame), and
-// the blink periods in frames.
-inline constexpr double kRefreshHz = 70.086;
-inline constexpr int kCursorBlinkFrames = 16;
-inline constexpr int kCharacterBlinkFrames = 32;
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// A 6-bit DAC level (0-63) on the 0-255 scale: the DAC's output is proportional to it.
-constexpr std::uint8_t WidenDacLevel(std::uint8_t level) {
-    return static_cast<std::uint8_t>(((level & 63) * 255 + 31) / 63);
-}
-Rgb WidenDacColour(const DacColour& colour);
-
-// The first and last scan line (0-15) the cursor fills in the 16-line cell.
-struct CursorLines {
-    int first, last;
-    friend bool operator==(const CursorLines&, const CursorLines&) = default;
-};
-// What the VGA BIOS programs the CRTC with for a shape given in the CGA's 8-line terms (its
-// cursor emulation), or nothing when the cursor is hidden.
-std::optional<CursorLines> CursorScanLines(const CursorShape& shape);
-
-// Where the two blinks stand.
-struct BlinkPhase {
-    bool cursorOn = true;
-    bool charactersOn = true;
-};
-BlinkPhase BlinkPhaseAt(double seconds);
-
 // Whether the picture changes with the blink phase: the cursor is shown, or a cell blinks.
 bool PictureBlinks(const TextBuffer& text, const VideoBios& video);
 
@@ -70,5 +39,35 @@ bool PictureBlinks(const TextBuffer& text, const VideoBios& video);
 // byte, row by row, into `rgba` (kPictureBytes).
 void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
                   BlinkPhase phase, std::uint8_t* rgba);
+
+// What a picture in memory was drawn from, so that the next frame redraws only the cells
+// that look different: a blinking cursor costs one cell, not 288,000 pixels. Starts empty,
+// which makes the first frame a whole one; emptied again whenever the pixels are lost.
+struct DrawnPicture {
+    bool drawn = false;
+    std::array<std::uint8_t, TextBuffer::kBytes> cells{};
+    std::array<Rgb, 16> colours{};
+    bool charactersOn = true;
+    std::optional<CursorLines> cursor;  // as shown: none when hidden or in its off phase
+    int cursorColumn = 0, cursorRow = 0;
+};
+
+// A rectangle of the picture, in dots.
+struct PictureArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PictureArea&, const PictureArea&) = default;
+};
+
+// The areas a frame redrew: for each run of text rows that changed alike, the columns from
+// its first changed cell to its last. None when the frame looks as the last one did.
+struct PictureChanges {
+    int count = 0;
+    std::array<PictureArea, TextBuffer::kRows> areas{};
+};
+
+// Brings `rgba`, holding the picture `drawn` describes, up to the machine's state, drawing
+// only the cells whose look changed, and records the new state in `drawn`.
+PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                                   BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba);
 
 }  // namespace pc::vga

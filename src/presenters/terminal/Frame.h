@@ -5,12 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace pc::terminal {
+#include "pc/VgaDac.h"
 
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;  // 0-255
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+namespace pc::terminal {
 
 struct FrameCell {
     std::uint8_t ch = ' ';  // CP437

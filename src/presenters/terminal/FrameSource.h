@@ -10,9 +10,6 @@
 
 namespace pc::terminal {
 
-// The DAC's 6-bit intensity as 8 bits, the top bits repeated below so 63 is 255.
-Rgb WidenDacColour(const DacColour& colour);
-
 class FrameSource {
 public:
     explicit FrameSource(const Machine& machine) : machine_(machine) {}

@@ -1,7 +1,9 @@
 #include "presenters/terminal/KeyDecoder.h"
 
 #include "pc/Cp437.h"
-#include "pc/KeyTable.h"
+#include "presenters/kit/Keys.h"
+#include "presenters/kit/Utf8.h"
+#include "presenters/terminal/KeySequences.h"
 
 namespace pc::terminal {
 
@@ -13,10 +15,7 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
-// The PC's keyboard gives Ctrl+2 (Ctrl+@) as character 0 with scan code 3; a bare 0000h word
-// would be what the BIOS stores for Ctrl+Break.
-constexpr std::uint16_t kCtrlAt = 0x0300;
-constexpr std::uint8_t kAltOScan = 24;
+constexpr int kLetterO = 'o' - 'a';
 
 // An escape sequence: ESC, an introducer, parameter and intermediate bytes 20h-3Fh, and a
 // final byte 40h-7Eh.
@@ -26,36 +25,6 @@ bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b 
 
 void Key(KeySink& sink, std::uint8_t scan, std::uint8_t character) {
     sink.OnKey(static_cast<std::uint16_t>(scan << 8 | character));
-}
-
-// The length of a UTF-8 character from its lead byte; 0 for a byte no character starts with
-// (a continuation byte, or a lead of an overlong or out-of-range form).
-std::size_t Utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Whether `b` may follow what is pending; the second byte's range also rules out overlong
-// forms, surrogates and code points past U+10FFFF.
-bool Utf8Continues(const std::uint8_t* pending, std::size_t count, std::uint8_t b) {
-    if (count == 1) {
-        switch (pending[0]) {
-        case 0xE0: return b >= 0xA0 && b <= 0xBF;
-        case 0xED: return b >= 0x80 && b <= 0x9F;
-        case 0xF0: return b >= 0x90 && b <= 0xBF;
-        case 0xF4: return b >= 0x80 && b <= 0x8F;
-        default: break;
-        }
-    }
-    return b >= 0x80 && b <= 0xBF;
-}
-
-char32_t Utf8Decode(const std::uint8_t* bytes, std::size_t count) {
-    char32_t cp = bytes[0] & (0x7F >> count);
-    for (std::size_t i = 1; i < count; ++i) cp = (cp << 6) | (bytes[i] & 0x3F);
-    return cp;
 }
 
 // Parameters of a sequence: numbers separated by ';'. Anything else in the parameter bytes
@@ -84,16 +53,21 @@ bool Parse(const std::uint8_t* bytes, std::size_t count, Parameters& p) {
     return true;
 }
 
-// The xterm modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4. The PC has codes for one
-// modifier at a time only.
-std::uint8_t ScanFor(const KeySequence& key, int modifier) {
-    switch (modifier) {
-    case 1: return key.plain;
-    case 2: return key.shift;
-    case 3: return key.alt;
-    case 5: return key.ctrl;
-    default: return 0;
+// The xterm modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4 (and Meta 8, which the PC
+// lacks); 0 where the PC has no word for the key so held.
+std::uint16_t WordFor(const KeySequence& key, int modifier) {
+    if (modifier < 1 || modifier > 8) return 0;
+    const int bits = modifier - 1;
+    kit::Modifiers m{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0};
+    if (key.shifted) {
+        if (bits != 0) return 0;
+        m.shift = true;
     }
+    return kit::WordFor(key.key, m);
+}
+
+void LetterWithAlt(KeySink& sink, int letter) {
+    sink.OnKey(static_cast<std::uint16_t>(kit::kLetterScanCodes[static_cast<std::size_t>(letter)] << 8));
 }
 
 }  // namespace
@@ -127,7 +101,7 @@ void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink
     case kCtrlC: sink.OnBreak(); return;
     case kDel:
     case kBackspace: Key(sink, 0, kBackspace); return;
-    case 0: sink.OnKey(kCtrlAt); return;
+    case 0: sink.OnKey(kit::kCtrlAtWord); return;
     default: break;
     }
     if (byte < 0x80 || cp437_) {
@@ -135,19 +109,19 @@ void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink
         return;
     }
     // A stray continuation byte or an impossible lead is dropped on its own.
-    if (Utf8Length(byte) != 0) Hold(byte, nowUs);
+    if (kit::Utf8Length(byte) != 0) Hold(byte, nowUs);
 }
 
 void KeyDecoder::TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
-    if (!Utf8Continues(pending_, pendingCount_, byte)) {
+    if (!kit::Utf8Continues(pending_[0], pendingCount_, byte)) {
         // The character broke off: it is dropped, and this byte begins anew.
         Clear();
         TakeFirst(byte, nowUs, sink);
         return;
     }
     Hold(byte, nowUs);
-    if (pendingCount_ < Utf8Length(pending_[0])) return;
-    const int cp437 = UnicodeToCp437(Utf8Decode(pending_, pendingCount_));
+    if (pendingCount_ < kit::Utf8Length(pending_[0])) return;
+    const int cp437 = UnicodeToCp437(kit::Utf8Decode(pending_, pendingCount_));
     Clear();
     if (cp437 >= 0) Key(sink, 0, static_cast<std::uint8_t>(cp437));
 }
@@ -158,7 +132,7 @@ void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sin
             Hold(byte, nowUs);
         } else if (IsLetter(byte)) {
             Clear();
-            Key(sink, kLetterScanCodes[(byte | 0x20) - 'a'], 0);
+            LetterWithAlt(sink, (byte | 0x20) - 'a');
         } else if (byte >= 0x20 && byte <= 0x7E) {
             Clear();  // Alt with a key the PC has no Alt code for
         } else {
@@ -200,7 +174,7 @@ void KeyDecoder::Abandon(KeySink& sink) {
     const bool altO = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'O' && !overflow_;
     Clear();
     if (loneEsc) Key(sink, 0, kEsc);
-    else if (altO) Key(sink, kAltOScan, 0);
+    else if (altO) LetterWithAlt(sink, kLetterO);
 }
 
 void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
@@ -244,7 +218,7 @@ void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
     }
     const KeySequence* key = FindKeySequence(form, final, number);
     if (key == nullptr) return;
-    if (const std::uint8_t scan = ScanFor(*key, modifier); scan != 0) Key(sink, scan, 0);
+    if (const std::uint16_t word = WordFor(*key, modifier); word != 0) sink.OnKey(word);
 }
 
 void KeyDecoder::Clear() {

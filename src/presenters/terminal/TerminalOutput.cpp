@@ -1,18 +1,13 @@
 #include "presenters/terminal/TerminalOutput.h"
 
 #include <cerrno>
-#include <ctime>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-namespace pc::terminal {
+#include "presenters/kit/Clock.h"
 
-std::uint64_t MonotonicMicroseconds() {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
-}
+namespace pc::terminal {
 
 TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
     bytes_.reserve(256 * 1024);  // a full truecolour repaint, so painting allocates nothing
@@ -35,13 +30,13 @@ bool TerminalOutput::Flush() {
 }
 
 bool TerminalOutput::Drain(std::uint64_t stallUs) {
-    std::uint64_t lastProgress = MonotonicMicroseconds();
+    std::uint64_t lastProgress = kit::MonotonicMicroseconds();
     for (;;) {
         const std::size_t before = sent_;
         if (!Flush()) return false;
         if (Idle()) return true;
-        if (sent_ != before) lastProgress = MonotonicMicroseconds();
-        if (MonotonicMicroseconds() >= lastProgress + stallUs) return false;
+        if (sent_ != before) lastProgress = kit::MonotonicMicroseconds();
+        if (kit::MonotonicMicroseconds() >= lastProgress + stallUs) return false;
         struct pollfd p = {fd_, POLLOUT, 0};
         ::poll(&p, 1, 10);
     }

@@ -35,6 +35,4 @@ private:
     bool gone_ = false;
 };
 
-std::uint64_t MonotonicMicroseconds();
-
 }  // namespace pc::terminal

@@ -10,11 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "presenters/kit/Clock.h"
+#include "presenters/kit/HostSignals.h"
+
 namespace pc::terminal {
 
 namespace {
 
-constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
+using kit::kFrameIntervalUs;
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
@@ -53,13 +56,13 @@ void TerminalPlatform::Attach(Machine& machine) {
     source_.emplace(machine);
 }
 
-std::uint64_t TerminalPlatform::Now() { return MonotonicMicroseconds(); }
+std::uint64_t TerminalPlatform::Now() { return kit::MonotonicMicroseconds(); }
 
 void TerminalPlatform::Start(bool keyboardPresent) {
     if (!keyboardPresent) {
         // Nothing is taken yet, so there is nothing to put back.
         Say("zyphgen: there is no keyboard (standard input is closed); the run ends here\n");
-        TerminalSession::EndAs(SIGHUP);
+        kit::EndAs(SIGHUP);
     }
     session_.Take();
     restore_.clear();
@@ -125,7 +128,7 @@ void TerminalPlatform::WaitForKey() {
     for (;;) {
         // Keys decoded earlier than the 15-key buffer could take them come first; only when
         // there are none may the loop sleep until the terminal sends more.
-        keys_.MoveTo(machine_->keyboard);
+        keys_.MoveTo(*machine_);
         if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
         Pump(0);
         RenderIfDue(true);
@@ -139,7 +142,7 @@ void TerminalPlatform::DisplayTouched() {
 
 void TerminalPlatform::Pump(std::uint64_t deadline) {
     HandleSignals();
-    keys_.MoveTo(machine_->keyboard);
+    keys_.MoveTo(*machine_);
 
     std::uint64_t wakeAt = deadline;
     auto earliest = [&wakeAt](std::uint64_t t) {
@@ -175,7 +178,7 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     decoder_.Tick(Now(), *this);
     if (probePending_ && Now() - probeSentAt_ > kProbeTimeoutUs) EndProbe(0);
     HandleSignals();
-    keys_.MoveTo(machine_->keyboard);
+    keys_.MoveTo(*machine_);
 }
 
 void TerminalPlatform::HandleSignals() {
@@ -213,13 +216,9 @@ void TerminalPlatform::ReadInput() {
     EndAsTerminalGone();
 }
 
-void TerminalPlatform::OnKey(std::uint16_t word) { keys_.Push(word); }
+void TerminalPlatform::OnKey(std::uint16_t word) { keys_.Type(word, *machine_); }
 
-void TerminalPlatform::OnBreak() {
-    // Ctrl+Break empties the keys typed before it.
-    keys_.Clear();
-    machine_->PressBreak();
-}
+void TerminalPlatform::OnBreak() { keys_.Break(*machine_); }
 
 void TerminalPlatform::OnCursorReport(int row, int column) {
     if (!probePending_ || row != kProbeRow) return;
@@ -270,11 +269,6 @@ void TerminalPlatform::Flush() {
     EndAsTerminalGone();
 }
 
-void TerminalPlatform::SpeakerChanged(unsigned hz) {
-    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
-    if (hz != 0) Bell();
-}
-
 void TerminalPlatform::Bell() {
     output_.Queue() += '\a';  // behind any frame still on its way
     Flush();
@@ -290,12 +284,12 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     session_.Release();
 }
 
-bool TerminalPlatform::EndRequested() { return TerminalSession::EndSignalCaught() != 0 || ending_; }
+bool TerminalPlatform::EndRequested() { return kit::EndSignalCaught() != 0 || ending_; }
 
 void TerminalPlatform::Exit(int code) {
     // A run told to end ends as told, even when a call the signal cut short sent the program
     // down its own way out.
-    if (const int signal = TerminalSession::EndSignalCaught(); signal != 0) EndBySignal(signal);
+    if (const int signal = kit::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
     bool stuck = !output_.Drain(kFinalDrainUs);
@@ -323,13 +317,12 @@ void TerminalPlatform::EndBySignal(int signal) {
     ending_ = true;
     // The program's answers first: its runtime writes out what it still holds.
     if (machine_) machine_->EndForHost();
-    if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     const bool hangUp = signal == SIGHUP;
     const bool stuck = hangUp || !output_.Drain(kShortDrainUs);
     GiveTerminalBack(stuck, hangUp ? 0 : kShortDrainUs);
     started_ = false;
-    TerminalSession::EndAs(signal);
+    kit::EndAs(signal);
 }
 
 }  // namespace pc::terminal

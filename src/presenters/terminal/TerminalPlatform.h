@@ -1,5 +1,5 @@
-// The PC presented on a terminal: the event loop. Keys in through the decoder and the key
-// queue, frames of the display out at the VGA's pace, waits that keep both going, and the
+// The PC presented on a terminal: the event loop. Keys in through the decoder and the
+// typed-ahead queue, frames of the display out at the VGA's pace, waits that keep both going, and the
 // ways out, each leaving the terminal as it was found.
 #pragma once
 
@@ -8,11 +8,10 @@
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "pc/SpeakerSound.h"
 #include "presenters/terminal/FrameSource.h"
 #include "presenters/terminal/FrameWriter.h"
 #include "presenters/terminal/KeyDecoder.h"
-#include "presenters/terminal/KeyQueue.h"
+#include "presenters/kit/TypedAhead.h"
 #include "presenters/terminal/TerminalOutput.h"
 #include "presenters/terminal/TerminalSession.h"
 #include "presenters/terminal/TerminalTraits.h"
@@ -24,8 +23,7 @@ public:
     TerminalPlatform(int inFd, int outFd);
     ~TerminalPlatform() override;
 
-    void Attach(Machine& machine);
-    void SetSpeakerSound(SpeakerSound* sound) { speakerSound_ = sound; }
+    void Attach(Machine& machine) override;
 
     // Takes the terminal: raw mode, signal handlers, the character-set probe. With no
     // keyboard at all (standard input closed) the run ends here, saying why.
@@ -35,7 +33,6 @@ public:
     void SleepUntil(std::uint64_t deadline) override;
     void WaitForKey() override;
     void DisplayTouched() override;
-    void SpeakerChanged(unsigned hz) override;
     void Bell() override;
     bool EndRequested() override;
     [[noreturn]] void Exit(int code) override;
@@ -64,7 +61,6 @@ private:
 
     int in_, out_;
     Machine* machine_ = nullptr;
-    SpeakerSound* speakerSound_ = nullptr;
     TerminalSession session_;
     TerminalOutput output_;
     TerminalEnvironment environment_;
@@ -73,7 +69,7 @@ private:
     KeyDecoder decoder_;
     FrameWriter writer_;
     std::optional<FrameSource> source_;  // once attached
-    KeyQueue keys_;
+    kit::TypedAhead keys_;
 
     bool started_ = false;
     bool ending_ = false;  // on the way out: a failing write must not start another end

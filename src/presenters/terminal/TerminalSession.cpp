@@ -12,13 +12,6 @@ namespace pc::terminal {
 
 namespace {
 
-// Written by the handlers, read by the event loop. Counters rather than flags, so a signal
-// that lands while the loop is reading one is never lost.
-volatile sig_atomic_t breakCount = 0;
-volatile sig_atomic_t endSignal = 0;
-volatile sig_atomic_t continueCount = 0;
-volatile sig_atomic_t windowChanged = 0;
-int wakePipe[2] = {-1, -1};
 int stopSignalFd = -1;
 
 // What the crash handler needs, set while the terminal is taken.
@@ -30,18 +23,6 @@ int crashInFlags = -1, crashOutFlags = -1;
 constexpr std::size_t kMaxRestore = 64;
 char crashRestore[kMaxRestore];
 volatile sig_atomic_t crashRestoreLength = 0;
-
-void Wake() {
-    if (wakePipe[1] >= 0) {
-        const char b = 0;
-        [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &b, 1);
-    }
-}
-
-void OnInterrupt(int) { breakCount = breakCount + 1; Wake(); }
-void OnEnd(int signal) { endSignal = signal; Wake(); }
-void OnContinue(int) { continueCount = continueCount + 1; Wake(); }
-void OnWindowChange(int) { windowChanged = 1; Wake(); }
 
 // Async-signal-safe calls only. The restore goes out first, while the descriptor still
 // cannot block; a terminal that takes nothing has its queue dropped to make room.
@@ -74,36 +55,12 @@ sigset_t StopSignals() {
     return set;
 }
 
-void Handle(int signal, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal must cut a blocking call short
-    ::sigaction(signal, &sa, nullptr);
-}
-
 }  // namespace
-
-StandardDescriptors MakeStandardDescriptorsSane() {
-    StandardDescriptors found;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (fd == 0) found.inputWasClosed = true;
-        // The lowest free descriptor is this one, since those below it are open.
-        const int opened = ::open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
-    return found;
-}
 
 TerminalSession::~TerminalSession() { Release(); }
 
 void TerminalSession::Take() {
     if (taken_) return;
-    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     inIsTty_ = ::isatty(in_) == 1;
     haveSavedTermios_ = inIsTty_ && ::tcgetattr(in_, &savedTermios_) == 0;
     savedInFlags_ = ::fcntl(in_, F_GETFL);
@@ -118,22 +75,14 @@ void TerminalSession::Take() {
     crashInFlags = savedInFlags_;
     crashOutFlags = savedOutFlags_;
 
-    Handle(SIGINT, OnInterrupt);
-    Handle(SIGHUP, OnEnd);
-    Handle(SIGTERM, OnEnd);
-    Handle(SIGQUIT, OnEnd);
+    kit::CatchHostSignals({.continues = true, .windowChanges = true});
     const sigset_t stops = StopSignals();
     ::sigprocmask(SIG_BLOCK, &stops, nullptr);
     for (int s : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(s, SIG_DFL);  // the stop, when let through
     if (stopSignalFd < 0) stopSignalFd = ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
-    Handle(SIGCONT, OnContinue);
-    Handle(SIGWINCH, OnWindowChange);
-    ::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows as EPIPE from write
-    ::signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a short write: a full disk to DOS
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnCrash);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) kit::CatchSignal(s, OnCrash);
 
-    breaksSeen_ = breakCount;
-    continuesSeen_ = continueCount;
+    signals_.emplace();
     EnterRawMode();
     taken_ = true;
 }
@@ -171,15 +120,11 @@ void TerminalSession::Release() {
     if (savedOutFlags_ >= 0) ::fcntl(out_, F_SETFL, savedOutFlags_);
 }
 
-int TerminalSession::wakeFd() const { return wakePipe[0]; }
+int TerminalSession::wakeFd() const { return kit::WakeFd(); }
 
 int TerminalSession::stopFd() const { return stopSignalFd; }
 
-void TerminalSession::DrainWake() {
-    char drain[64];
-    while (wakePipe[0] >= 0 && ::read(wakePipe[0], drain, sizeof drain) > 0) {
-    }
-}
+void TerminalSession::DrainWake() { kit::DrainWake(); }
 
 void TerminalSession::SetRestoreBytes(std::string_view bytes) {
     crashRestoreLength = 0;
@@ -190,23 +135,11 @@ void TerminalSession::SetRestoreBytes(std::string_view bytes) {
 
 PendingSignals TerminalSession::TakeSignals() {
     PendingSignals p;
-    const int breaks = breakCount;
-    p.breaks = breaks - breaksSeen_;
-    breaksSeen_ = breaks;
-    p.endSignal = endSignal;
+    if (signals_) static_cast<kit::CaughtSignals&>(p) = signals_->Take();
     sigset_t pending;
     p.stop = ::sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
-    const int continues = continueCount;
-    p.resumed = continues != continuesSeen_;
-    continuesSeen_ = continues;
-    if (windowChanged) {
-        windowChanged = 0;
-        p.windowChanged = true;
-    }
     return p;
 }
-
-int TerminalSession::EndSignalCaught() { return endSignal; }
 
 void TerminalSession::StopUntilContinued() {
     // The pending stop is let through and takes effect here; a continue sent since it came
@@ -214,13 +147,8 @@ void TerminalSession::StopUntilContinued() {
     const sigset_t stops = StopSignals();
     ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
     ::sigprocmask(SIG_BLOCK, &stops, nullptr);
-    continuesSeen_ = continueCount;
-}
-
-void TerminalSession::EndAs(int signal) {
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    std::_Exit(128 + signal);
+    // The continue that ended the stop is this stop's, not news for the loop.
+    if (signals_) signals_->ForgetContinues();
 }
 
 }  // namespace pc::terminal

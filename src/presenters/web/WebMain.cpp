@@ -52,16 +52,14 @@ EMSCRIPTEN_KEEPALIVE const float* zyph_audio_channels() { return audio ? audio->
 
 int main() {
     static pc::web::WebPlatform platform;
-    static pc::Machine machine(platform);
+    static pc::InstalledPc installed(platform);
+    pc::Machine& machine = installed.machine();
     auto webAudio = std::make_unique<pc::web::WebAudioOutput>();
     audio = webAudio.get();
     static pc::sound::ModuleDriver sound(machine.dos, std::make_unique<pc::sound::XmpPlayer>(), std::move(webAudio),
                                          pc::sound::DosMemory::kConventionalFree,
                                          std::make_unique<pc::web::QuietOutput>());
-    platform.Attach(machine);
-    platform.SetSpeakerSound(&sound);
-    machine.moduleKit = &sound;
-    pc::InstallPc(&machine);
+    machine.InstallSound(&sound, &sound);
     page = &platform;
     RunShell();
 }

@@ -2,10 +2,11 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "presenters/kit/Clock.h"
+#include "presenters/kit/Keys.h"
 #include "presenters/picture/TextModePicture.h"
 
 namespace pc::web {
@@ -57,10 +58,11 @@ bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers
     const KeyResult r = TranslateKey(key, code, modifiers);
     switch (r.action) {
     case KeyAction::NotOurs: return false;
+    case KeyAction::Character:  // a character comes back as its word
     case KeyAction::Dropped: return true;
     case KeyAction::Word: Type(r.word); break;
     case KeyAction::Break:
-        if (machine_) machine_->PressBreak();
+        if (machine_) typedAhead_.Break(*machine_);
         break;
     }
     Wake();
@@ -68,18 +70,16 @@ bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers
 }
 
 void WebPlatform::Paste(std::string_view utf8) {
-    TranslateText(utf8, [this](std::uint16_t word) { Type(word); });
+    kit::TypeText(utf8, [this](std::uint16_t word) { Type(word); });
     Wake();
 }
 
 void WebPlatform::Type(std::uint16_t word) {
-    typedAhead_.push_back(word);
-    TakeTypedAhead();
+    if (machine_) typedAhead_.Type(word, *machine_);
 }
 
 void WebPlatform::TakeTypedAhead() {
-    if (!machine_) return;
-    while (!typedAhead_.empty() && machine_->keyboard.Push(typedAhead_.front())) typedAhead_.pop_front();
+    if (machine_) typedAhead_.MoveTo(*machine_);
 }
 
 void WebPlatform::Wake() {
@@ -87,16 +87,12 @@ void WebPlatform::Wake() {
 }
 
 double WebPlatform::DrawFrame(double seconds) {
-    const vga::BlinkPhase phase = vga::BlinkPhaseAt(seconds);
+    const BlinkPhase phase = BlinkPhaseAt(seconds);
     vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
     drawn_ = machine_->DisplayGeneration();
     FindChangedRows();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
-    // The cursor's phase turns every half of its period; the characters' every half of
-    // theirs, which is a multiple of it.
-    const double halfPeriod = vga::kCursorBlinkFrames / 2 / vga::kRefreshHz;
-    const double next = (std::floor(seconds / halfPeriod) + 1) * halfPeriod;
-    return (next - seconds) * 1000.0 + 1.0;
+    return (NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;
 }
 
 void WebPlatform::FindChangedRows() {
@@ -120,7 +116,8 @@ void WebPlatform::AskForFrame() {
     PageAskForFrame();
 }
 
-std::uint64_t WebPlatform::Now() { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+// The page's monotonic clock is the browser's performance.now(), the one its waits measure.
+std::uint64_t WebPlatform::Now() { return kit::MonotonicMicroseconds(); }
 
 void WebPlatform::SleepUntil(std::uint64_t deadline) {
     AskForFrame();
@@ -143,7 +140,7 @@ void WebPlatform::WaitForKey() {
 }
 
 void WebPlatform::SpeakerChanged(unsigned hz) {
-    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
+    // With no sound running, a short beep at the tone's pitch stands in for it.
     if (hz != 0) PageBeep(hz, kBeepSeconds);
 }
 

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "pc/SpeakerSound.h"
+#include "presenters/kit/TypedAhead.h"
 #include "presenters/web/WebKeys.h"
 
 namespace pc::web {
@@ -20,8 +19,7 @@ class WebPlatform : public Platform {
 public:
     WebPlatform();
 
-    void Attach(Machine& machine) { machine_ = &machine; }
-    void SetSpeakerSound(SpeakerSound* sound) { speakerSound_ = sound; }
+    void Attach(Machine& machine) override { machine_ = &machine; }
 
     // From the page's event listeners, at any time, the program running or waiting. True
     // when the key was the PC's (the page then keeps it from the browser).
@@ -50,14 +48,12 @@ private:
     void FindChangedRows();
     // A frame is asked of the page only when the picture can have changed.
     void AskForFrame();
-    // Keys typed past what the BIOS buffer holds wait here, in order, for room.
     void TakeTypedAhead();
     void Type(std::uint16_t word);
     void Wake();
 
     Machine* machine_ = nullptr;
-    SpeakerSound* speakerSound_ = nullptr;
-    std::deque<std::uint16_t> typedAhead_;
+    kit::TypedAhead typedAhead_;
     std::vector<std::uint8_t> picture_;
     std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it
     int changedTop_ = 0, changedBottom_ = 0;

@@ -4,6 +4,10 @@
 // the window is black around it. Pure.
 #pragma once
 
+#include <cstdint>
+
+#include "presenters/picture/TextModePicture.h"
+
 namespace pc::window {
 
 inline constexpr int kShownWidth = 720;
@@ -21,5 +25,24 @@ PictureRect FitPicture(int width, int height);
 // The whole step a new window opens at on a desktop whose usable area is `width` x
 // `height`: the largest that fits, 1 at least.
 int OpeningStep(int width, int height);
+
+// The window's pixels that show the picture's dots in `area` when the picture fills `place`.
+// A pixel shows the dot its middle falls on, so the areas of neighbouring cells meet without
+// a gap or an overlap at any size.
+PictureRect ShownArea(const PictureRect& place, const vga::PictureArea& area);
+
+// How a window's pixels hold a colour: each channel's top bits at their place in a 16- or
+// 32-bit word in the machine's order, with the alpha bits set.
+struct PixelLayout {
+    int bytesPerPixel = 4;
+    int redShift = 16, greenShift = 8, blueShift = 0;
+    int redLoss = 0, greenLoss = 0, blueLoss = 0;
+    std::uint32_t alphaMask = 0;
+};
+
+// Copies the picture's dots (vga::kWidth x vga::kHeight RGBA) that `shown` covers into the
+// window's `pixels`, scaled to `place` by the nearest dot.
+void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const PictureRect& shown,
+                  const PixelLayout& layout, std::uint8_t* pixels, int pitch);
 
 }  // namespace pc::window

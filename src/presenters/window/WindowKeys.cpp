@@ -1,125 +1,78 @@
 #include "presenters/window/WindowKeys.h"
 
-#include "pc/KeyTable.h"
-
 namespace pc::window {
 
 namespace {
 
-// The keys a terminal sends as escape sequences, by SDL's key code, with the sequence xterm
-// sends: the row of the key table that holds their scan codes.
-struct NamedKey {
+using kit::NamedKey;
+
+struct SdlNamedKey {
     SDL_Keycode key;
-    KeyForm form;
-    std::uint8_t final;
-    std::uint8_t number;
+    NamedKey named;
 };
-constexpr NamedKey kNamedKeys[] = {
-    {SDLK_UP, KeyForm::Csi, 'A', 0},      {SDLK_DOWN, KeyForm::Csi, 'B', 0},
-    {SDLK_RIGHT, KeyForm::Csi, 'C', 0},   {SDLK_LEFT, KeyForm::Csi, 'D', 0},
-    {SDLK_HOME, KeyForm::Csi, 'H', 0},    {SDLK_END, KeyForm::Csi, 'F', 0},
-    {SDLK_INSERT, KeyForm::Tilde, '~', 2}, {SDLK_DELETE, KeyForm::Tilde, '~', 3},
-    {SDLK_PAGEUP, KeyForm::Tilde, '~', 5}, {SDLK_PAGEDOWN, KeyForm::Tilde, '~', 6},
-    {SDLK_F1, KeyForm::Ss3, 'P', 0},      {SDLK_F2, KeyForm::Ss3, 'Q', 0},
-    {SDLK_F3, KeyForm::Ss3, 'R', 0},      {SDLK_F4, KeyForm::Ss3, 'S', 0},
-    {SDLK_F5, KeyForm::Tilde, '~', 15},   {SDLK_F6, KeyForm::Tilde, '~', 17},
-    {SDLK_F7, KeyForm::Tilde, '~', 18},   {SDLK_F8, KeyForm::Tilde, '~', 19},
-    {SDLK_F9, KeyForm::Tilde, '~', 20},   {SDLK_F10, KeyForm::Tilde, '~', 21},
-    {SDLK_F11, KeyForm::Tilde, '~', 23},  {SDLK_F12, KeyForm::Tilde, '~', 24},
+constexpr SdlNamedKey kNamedKeys[] = {
+    {SDLK_UP, NamedKey::Up},         {SDLK_DOWN, NamedKey::Down},         {SDLK_RIGHT, NamedKey::Right},
+    {SDLK_LEFT, NamedKey::Left},     {SDLK_HOME, NamedKey::Home},         {SDLK_END, NamedKey::End},
+    {SDLK_INSERT, NamedKey::Insert}, {SDLK_DELETE, NamedKey::Delete},     {SDLK_PAGEUP, NamedKey::PageUp},
+    {SDLK_PAGEDOWN, NamedKey::PageDown},
+    {SDLK_F1, NamedKey::F1},   {SDLK_F2, NamedKey::F2},   {SDLK_F3, NamedKey::F3},   {SDLK_F4, NamedKey::F4},
+    {SDLK_F5, NamedKey::F5},   {SDLK_F6, NamedKey::F6},   {SDLK_F7, NamedKey::F7},   {SDLK_F8, NamedKey::F8},
+    {SDLK_F9, NamedKey::F9},   {SDLK_F10, NamedKey::F10}, {SDLK_F11, NamedKey::F11}, {SDLK_F12, NamedKey::F12},
+    {SDLK_RETURN, NamedKey::Enter}, {SDLK_KP_ENTER, NamedKey::Enter}, {SDLK_BACKSPACE, NamedKey::Backspace},
+    {SDLK_TAB, NamedKey::Tab},      {SDLK_ESCAPE, NamedKey::Escape},
 };
 
 // The keypad with Num Lock off is the PC's second cursor block; with it on, its digits are
 // text.
 struct KeypadKey {
     SDL_Keycode key;
-    SDL_Keycode cursorKey;
+    NamedKey cursorKey;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {SDLK_KP_8, SDLK_UP},   {SDLK_KP_2, SDLK_DOWN},   {SDLK_KP_6, SDLK_RIGHT},  {SDLK_KP_4, SDLK_LEFT},
-    {SDLK_KP_7, SDLK_HOME}, {SDLK_KP_1, SDLK_END},    {SDLK_KP_9, SDLK_PAGEUP}, {SDLK_KP_3, SDLK_PAGEDOWN},
-    {SDLK_KP_0, SDLK_INSERT}, {SDLK_KP_PERIOD, SDLK_DELETE},
+    {SDLK_KP_8, NamedKey::Up},   {SDLK_KP_2, NamedKey::Down}, {SDLK_KP_6, NamedKey::Right},
+    {SDLK_KP_4, NamedKey::Left}, {SDLK_KP_7, NamedKey::Home}, {SDLK_KP_1, NamedKey::End},
+    {SDLK_KP_9, NamedKey::PageUp}, {SDLK_KP_3, NamedKey::PageDown}, {SDLK_KP_0, NamedKey::Insert},
+    {SDLK_KP_PERIOD, NamedKey::Delete},
 };
 
-// Keys that are characters on the PC, as the terminal gives them: scan code 0.
-struct CharacterKey {
-    SDL_Keycode key;
-    std::uint8_t character;
-};
-constexpr CharacterKey kCharacterKeys[] = {
-    {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9}, {SDLK_ESCAPE, 27},
-};
-
-// The PC's keyboard gives Ctrl+2 (Ctrl+@) as character 0 with scan code 3.
-constexpr std::uint16_t kCtrlAt = 0x0300;
-
-constexpr KeyResult kDropped{KeyAction::Dropped, 0};
-
-KeyResult Extended(std::uint8_t scan) {
-    if (scan == 0) return kDropped;
-    return {KeyAction::Word, static_cast<std::uint16_t>(scan << 8)};
-}
-
-KeyResult Named(const NamedKey& k, bool shift, bool ctrl, bool alt) {
-    const KeySequence* s = FindKeySequence(k.form, k.final, k.number);
-    return s ? Extended(ScanCodeWith(*s, shift, ctrl, alt)) : kDropped;
-}
-
-const NamedKey* FindNamed(SDL_Keycode key) {
-    for (const NamedKey& k : kNamedKeys) {
-        if (k.key == key) return &k;
+NamedKey NamedKeyOf(SDL_Keycode key, std::uint16_t modifiers) {
+    for (const KeypadKey& k : kKeypadKeys) {
+        if (k.key == key) return (modifiers & KMOD_NUM) ? NamedKey::None : k.cursorKey;
     }
-    return nullptr;
+    for (const SdlNamedKey& k : kNamedKeys) {
+        if (k.key == key) return k.named;
+    }
+    return NamedKey::None;
 }
 
 }  // namespace
 
 KeyResult TranslateKeyDown(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t modifiers) {
-    const bool shift = modifiers & KMOD_SHIFT;
-    const bool ctrl = modifiers & KMOD_CTRL;
-    const bool alt = modifiers & KMOD_LALT;
-    const bool altGr = modifiers & (KMOD_RALT | KMOD_MODE);
+    kit::KeyPress press;
+    press.pause = key == SDLK_PAUSE;
+    press.system = (modifiers & KMOD_GUI) != 0;
+    press.modifiers = {(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_LALT) != 0};
+    // Right Alt is AltGr, which types the layout's third characters.
+    press.altGr = (modifiers & (KMOD_RALT | KMOD_MODE)) != 0;
+    press.named = NamedKeyOf(key, modifiers);
+    // SDL's key codes for the keys that type a character are that character.
+    if ((key & SDLK_SCANCODE_MASK) == 0) press.character = static_cast<char32_t>(key);
+    // SDL numbers its letter positions alphabetically, as the kit's table is kept.
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) press.letterKey = scancode - SDL_SCANCODE_A;
 
-    // The Pause key is Break on the PC's keyboard.
-    if (key == SDLK_PAUSE) return {KeyAction::Break, 0};
-    if (modifiers & KMOD_GUI) return {KeyAction::NotOurs, 0};
-    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt && !ctrl && !shift) {
+    // The window's own: Alt+Enter, ahead of what Enter is to the PC.
+    const kit::Modifiers& m = press.modifiers;
+    if (!press.pause && !press.system && press.named == kit::NamedKey::Enter && m.alt && !m.ctrl && !m.shift) {
         return {KeyAction::ToggleFullScreen, 0};
     }
-
-    SDL_Keycode named = key;
-    for (const KeypadKey& k : kKeypadKeys) {
-        if (k.key == key) named = (modifiers & KMOD_NUM) ? SDLK_UNKNOWN : k.cursorKey;
+    const kit::KeyResult r = kit::TranslateKeyPress(press);
+    switch (r.action) {
+    case kit::KeyAction::NotOurs: return {KeyAction::NotOurs, 0};
+    case kit::KeyAction::Dropped: return {KeyAction::Dropped, 0};
+    case kit::KeyAction::Word: return {KeyAction::Word, r.word};
+    case kit::KeyAction::Break: return {KeyAction::Break, 0};
+    case kit::KeyAction::Character: break;
     }
-    if (named == SDLK_UNKNOWN) return ctrl || alt ? kDropped : KeyResult{KeyAction::Text, 0};
-    if (const NamedKey* k = FindNamed(named)) return Named(*k, shift, ctrl, alt);
-
-    if (key == SDLK_TAB && shift && !ctrl && !alt) {
-        const KeySequence* backTab = FindKeySequence(KeyForm::Csi, 'Z', 0);
-        return backTab ? Extended(backTab->plain) : kDropped;
-    }
-    for (const CharacterKey& k : kCharacterKeys) {
-        if (k.key != key) continue;
-        if (ctrl || alt) return kDropped;
-        return {KeyAction::Word, k.character};
-    }
-
-    const bool letter = key >= SDLK_a && key <= SDLK_z;
-    if (alt && !ctrl) {
-        // Alt+letter: the scan code of the letter's key, which is where it sits, not what it
-        // types on this layout.
-        if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-            // SDL numbers its letter positions alphabetically, as the table is kept.
-            return Extended(kLetterScanCodes[scancode - SDL_SCANCODE_A]);
-        }
-        return kDropped;
-    }
-    if (ctrl && !alt && !altGr) {
-        if (key == SDLK_c) return {KeyAction::Break, 0};
-        if (letter) return {KeyAction::Word, static_cast<std::uint16_t>(key & 0x1F)};
-        if (key == SDLK_2 || key == SDLK_AT) return {KeyAction::Word, kCtrlAt};
-        return kDropped;
-    }
-    if (ctrl && alt) return kDropped;
     // A character key: its character comes as text, on whatever layout.
     return {KeyAction::Text, 0};
 }

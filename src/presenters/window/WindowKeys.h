@@ -1,5 +1,5 @@
-// What the PC's keyboard BIOS gives for a desktop window's key events: the same words the
-// terminal backend gives for the same keys, found through the shared key table. Characters
+// What the PC's keyboard BIOS gives for a desktop window's key events: SDL's key codes as the
+// kit's named keys, and a key press read as the kit reads every presenter's. Characters
 // come from the window system's text input (so the desktop's layout, dead keys and compose
 // work as everywhere else); the key events bring the keys that are no characters. Pure, and
 // built on SDL's key codes alone, so it is tested without a window.
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "presenters/web/WebKeys.h"
+#include "presenters/kit/Keys.h"
 
 namespace pc::window {
 
@@ -40,11 +40,10 @@ KeyResult TranslateKeyDown(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t
 // is a scan code, not a 'q' as well).
 inline bool KeyTypesText(const KeyResult& r) { return r.action == KeyAction::Text; }
 
-// Text input as typed characters, each through `type` as a key word: a character code page
-// 437 has as its byte; anything else is dropped. As a browser's pasted text.
+// Text input as typed characters, each through `type` as a key word (kit::TypeText).
 template <typename Type>
 void TranslateTextInput(std::string_view utf8, Type&& type) {
-    web::TranslateText(utf8, std::forward<Type>(type));
+    kit::TypeText(utf8, std::forward<Type>(type));
 }
 
 }  // namespace pc::window

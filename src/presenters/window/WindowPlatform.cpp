@@ -1,67 +1,68 @@
 #include "presenters/window/WindowPlatform.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "loader/SignalsBlocked.h"
+#include "presenters/kit/Clock.h"
 #include "presenters/picture/TextModePicture.h"
+#include "presenters/window/LostDisplay.h"
 #include "presenters/window/PictureFit.h"
 
 namespace pc::window {
 
 namespace {
 
-constexpr std::uint64_t kFrameIntervalUs = 1'000'000 / 70;  // the VGA text refresh
-
-// Written by the handlers, read by the loop. Breaks are counted, so one that lands while
-// the loop is taking another is never lost.
-volatile sig_atomic_t breakCount = 0;
-volatile sig_atomic_t endSignal = 0;
-int wakePipe[2] = {-1, -1};
-
-void Wake() {
-    const char b = 0;
-    [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &b, 1);
-}
-void OnInterrupt(int) { breakCount = breakCount + 1; Wake(); }
-void OnEnd(int signal) { endSignal = signal; Wake(); }
-
-void Handle(int signal, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal must cut a blocking call (a FIFO's open) short
-    ::sigaction(signal, &sa, nullptr);
-}
+using kit::kFrameIntervalUs;
 
 // The window system's wait cannot watch a pipe, so a thread of its own does and posts an
 // event that ends the wait: a signal is acted on at once, however it falls against the loop.
 void WatchSignals(std::uint32_t wakeEvent) {
     for (;;) {
-        struct pollfd fd = {wakePipe[0], POLLIN, 0};
+        struct pollfd fd = {kit::WakeFd(), POLLIN, 0};
         if (::poll(&fd, 1, -1) < 0 && errno != EINTR) return;
-        char drain[64];
-        while (::read(wakePipe[0], drain, sizeof drain) > 0) {
-        }
+        kit::DrainWake();
         SDL_Event event{};
         event.type = wakeEvent;
         SDL_PushEvent(&event);
     }
 }
 
-std::uint64_t MonotonicUs() {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+// The window system's drivers; SDL's others (dummy, offscreen, evdev) run on a screen
+// nobody sees, which for a desktop start is no window at all.
+constexpr const char* kWindowSystems[] = {"x11", "wayland"};
+
+bool ShowsWindows(const char* driver) {
+    for (const char* system : kWindowSystems) {
+        if (driver && std::strcmp(driver, system) == 0) return true;
+    }
+    return false;
 }
+
+// With no session bus to reach (none named, none at the user's runtime folder), D-Bus would
+// start one of its own and note it in ~/.dbus, which may be the folder the answers go to. The
+// window does without it instead: an input method or a screensaver's inhibition are all SDL
+// asks of it.
+void KeepDBusToAnExistingBus() {
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named && *named) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat st {};
+        if (::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+WindowPlatform* thePlatform = nullptr;
 
 }  // namespace
 
@@ -70,10 +71,6 @@ WindowPlatform::WindowPlatform() : picture_(vga::kPictureBytes) {}
 WindowPlatform::~WindowPlatform() { Close(); }
 
 bool WindowPlatform::Open(std::string& error) {
-    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "no pipe for the signals";
-        return false;
-    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop's window system only: SDL's other drivers would run the program on no
     // screen anyone sees, or on the console under the desktop. SDL_VIDEODRIVER still wins.
@@ -83,6 +80,8 @@ bool WindowPlatform::Open(std::string& error) {
     // any other window (SDL turns it off by default, for games).
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    WindowCanvas::Prepare();
+    KeepDBusToAnExistingBus();
     {
         // The window system's threads, and the signal watcher, keep the program's signals
         // off themselves: they inherit the mask held here.
@@ -91,33 +90,35 @@ bool WindowPlatform::Open(std::string& error) {
             error = SDL_GetError();
             return false;
         }
+        if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
+            error = std::string("SDL's video driver ") + SDL_GetCurrentVideoDriver() + " shows no window";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        thePlatform = this;
+        CatchLostDisplay([] { thePlatform->DisplayLost(); });
+        if (!kit::CatchHostSignals({})) {
+            error = "no pipe for the signals";
+            return false;
+        }
+        signals_.emplace();
         wakeEvent_ = SDL_RegisterEvents(1);
         std::thread(WatchSignals, wakeEvent_).detach();
     }
-    ::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows as EPIPE from write
-    ::signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a short write: a full disk to DOS
-    Handle(SIGINT, OnInterrupt);
-    Handle(SIGHUP, OnEnd);
-    Handle(SIGTERM, OnEnd);
-    Handle(SIGQUIT, OnEnd);
 
     int step = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) step = OpeningStep(usable.w, usable.h);
     window_ = SDL_CreateWindow("Zyph application generator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                step * kShownWidth, step * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, vga::kWidth,
-                                     vga::kHeight);
-    }
-    if (!texture_) {
+    if (!window_) {
         error = SDL_GetError();
+        return false;
+    }
+    if (!canvas_.Open(window_, error)) {
         Close();
         return false;
     }
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(window_, vga::kWidth / 2, kShownHeight / 2);
     SDL_StartTextInput();
     openedAt_ = Now();
@@ -125,11 +126,8 @@ bool WindowPlatform::Open(std::string& error) {
 }
 
 void WindowPlatform::Close() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    canvas_.Close();
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
 }
 
@@ -138,7 +136,7 @@ void WindowPlatform::SetTitle(const std::string& utf8) {
     if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
 }
 
-std::uint64_t WindowPlatform::Now() { return MonotonicUs(); }
+std::uint64_t WindowPlatform::Now() { return kit::MonotonicMicroseconds(); }
 
 void WindowPlatform::SleepUntil(std::uint64_t deadline) {
     for (;;) {
@@ -224,7 +222,9 @@ void WindowPlatform::HandleKey(const SDL_KeyboardEvent& key) {
     }
     switch (r.action) {
     case KeyAction::Word: Type(r.word); break;
-    case KeyAction::Break: PressBreak(); break;
+    case KeyAction::Break:
+        if (machine_) typedAhead_.Break(*machine_);
+        break;
     case KeyAction::ToggleFullScreen:
         if (!key.repeat) ToggleFullScreen();
         break;
@@ -235,27 +235,18 @@ void WindowPlatform::HandleKey(const SDL_KeyboardEvent& key) {
 }
 
 void WindowPlatform::HandleSignals() {
-    if (endSignal != 0) EndBySignal(endSignal);
-    while (breaksSeen_ != breakCount) {
-        ++breaksSeen_;
-        PressBreak();
-    }
-}
-
-void WindowPlatform::PressBreak() {
-    // Ctrl+Break empties the keys typed before it.
-    typedAhead_.clear();
-    if (machine_) machine_->PressBreak();
+    if (!signals_) return;
+    const kit::CaughtSignals caught = signals_->Take();
+    if (caught.endSignal != 0) EndBySignal(caught.endSignal);
+    if (caught.breaks > 0 && machine_) typedAhead_.Break(*machine_);
 }
 
 void WindowPlatform::Type(std::uint16_t word) {
-    typedAhead_.push_back(word);
-    TakeTypedAhead();
+    if (machine_) typedAhead_.Type(word, *machine_);
 }
 
 void WindowPlatform::TakeTypedAhead() {
-    if (!machine_) return;
-    while (!typedAhead_.empty() && machine_->keyboard.Push(typedAhead_.front())) typedAhead_.pop_front();
+    if (machine_) typedAhead_.MoveTo(*machine_);
 }
 
 void WindowPlatform::ToggleFullScreen() {
@@ -269,49 +260,29 @@ bool WindowPlatform::PictureChanged() const {
     if (exposed_) return true;
     if (machine_->DisplayGeneration() != drawn_) return true;
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return false;
-    const vga::BlinkPhase phase = vga::BlinkPhaseAt(static_cast<double>(MonotonicUs() - openedAt_) / 1e6);
+    const BlinkPhase phase = BlinkPhaseAt(static_cast<double>(kit::MonotonicMicroseconds() - openedAt_) / 1e6);
     return phase.cursorOn != drawnCursorOn_ || phase.charactersOn != drawnCharactersOn_;
 }
 
 std::uint64_t WindowPlatform::NextBlinkAt() const {
     if (!machine_ || !vga::PictureBlinks(machine_->text, machine_->video)) return 0;
-    // The cursor's phase turns every half of its period; the characters' every half of
-    // theirs, which is a multiple of it.
-    constexpr double kHalfPeriodUs = vga::kCursorBlinkFrames / 2 / vga::kRefreshHz * 1e6;
-    const double since = static_cast<double>(MonotonicUs() - openedAt_);
-    const auto turns = static_cast<std::uint64_t>(since / kHalfPeriodUs) + 1;
-    return openedAt_ + static_cast<std::uint64_t>(static_cast<double>(turns) * kHalfPeriodUs) + 1;
+    const double turn = NextBlinkTurn(static_cast<double>(kit::MonotonicMicroseconds() - openedAt_) / 1e6);
+    return openedAt_ + static_cast<std::uint64_t>(turn * 1e6) + 1;
 }
 
 void WindowPlatform::DrawIfDue(bool now) {
     if (!machine_ || !window_ || !PictureChanged()) return;
     const std::uint64_t t = Now();
     if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
-    const vga::BlinkPhase phase = vga::BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
-    vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
+    const BlinkPhase phase = BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
+    const vga::PictureChanges changes =
+        vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_, picture_.data());
+    canvas_.Show(picture_.data(), changes, exposed_);
     drawn_ = machine_->DisplayGeneration();
     drawnCursorOn_ = phase.cursorOn;
     drawnCharactersOn_ = phase.charactersOn;
     exposed_ = false;
     lastFrameAt_ = t;
-    Present();
-}
-
-void WindowPlatform::Present() {
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), vga::kWidth * 4);
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const PictureRect place = FitPicture(width, height);
-    const SDL_Rect target = {place.x, place.y, place.width, place.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
-}
-
-void WindowPlatform::SpeakerChanged(unsigned hz) {
-    if (speakerSound_ && speakerSound_->PlayTone(hz)) return;
-    if (hz != 0) Bell();
 }
 
 void WindowPlatform::Bell() {
@@ -319,16 +290,17 @@ void WindowPlatform::Bell() {
     if (window_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
 }
 
-bool WindowPlatform::EndRequested() { return endSignal != 0 || ending_; }
+bool WindowPlatform::EndRequested() { return kit::EndSignalCaught() != 0 || ending_; }
 
 void WindowPlatform::Exit(int code) {
     // A run told to end ends as told, even when a call the signal cut short sent the program
     // down its own way out.
-    if (endSignal != 0) EndBySignal(endSignal);
+    if (const int signal = kit::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture stays until it has been read: the window closes on a key or when it
     // is closed, and the process then ends with the program's code.
     DrawIfDue(true);
     ended_ = true;
+    exitCode_ = code;
     SetTitle(title_ + " - the run has ended; any key closes the window");
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
@@ -346,17 +318,20 @@ void WindowPlatform::EndBySignal(int signal) {
         ending_ = true;
         // The program's answers first: its runtime writes out what it still holds.
         if (machine_) machine_->EndForHost();
-        if (machine_ && machine_->moduleKit) machine_->moduleKit->StopPlayer();
     }
-    Close();
-    // Ends the process as `signal` would, its handler out of the way.
-    ::signal(signal, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
-    std::_Exit(128 + signal);
+    // With the display gone, nothing of the window can be asked of it any more.
+    if (!displayLost_) Close();
+    kit::EndAs(signal);
+}
+
+void WindowPlatform::DisplayLost() {
+    displayLost_ = true;
+    if (ended_) {
+        // The run was over, its answers written: only the waiting for a key is cut short.
+        std::fflush(nullptr);
+        std::_Exit(exitCode_);
+    }
+    EndBySignal(SIGHUP);
 }
 
 }  // namespace pc::window

@@ -6,11 +6,15 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/Machine.h"
+#include "presenters/kit/HostSignals.h"
+#include "presenters/kit/TypedAhead.h"
+#include "presenters/picture/TextModePicture.h"
+#include "presenters/window/WindowCanvas.h"
 #include "presenters/window/WindowKeys.h"
 #include "presenters/window/WindowPresenter.h"
 
@@ -24,13 +28,11 @@ public:
     bool Open(std::string& error) override;
     void SetTitle(const std::string& utf8) override;
     void Attach(Machine& machine) override { machine_ = &machine; }
-    void SetSpeakerSound(SpeakerSound* sound) override { speakerSound_ = sound; }
 
     std::uint64_t Now() override;
     void SleepUntil(std::uint64_t deadline) override;
     void WaitForKey() override;
     void DisplayTouched() override;
-    void SpeakerChanged(unsigned hz) override;
     void Bell() override;
     bool EndRequested() override;
     [[noreturn]] void Exit(int code) override;
@@ -46,39 +48,40 @@ private:
     // Draws when the picture has changed (or its blink turned); at once when `now`, else at
     // the VGA's pace.
     void DrawIfDue(bool now);
-    void Present();
     bool PictureChanged() const;
     std::uint64_t NextBlinkAt() const;
     void ToggleFullScreen();
     void Type(std::uint16_t word);
     void TakeTypedAhead();
-    void PressBreak();
     // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
     // would end it.
     [[noreturn]] void EndBySignal(int signal);
+    // The connection to the display is gone, and with it the window: as a hang-up.
+    [[noreturn]] void DisplayLost();
     void Close();
 
     Machine* machine_ = nullptr;
-    SpeakerSound* speakerSound_ = nullptr;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    WindowCanvas canvas_;
     std::uint32_t wakeEvent_ = 0;
     std::string title_;
 
     std::vector<std::uint8_t> picture_;
+    vga::DrawnPicture drawnPicture_;
     std::uint64_t openedAt_ = 0;
     std::uint64_t lastFrameAt_ = 0;
     DisplayGenerations drawn_{};
     bool drawnCursorOn_ = true, drawnCharactersOn_ = true;
     bool exposed_ = true;  // the window needs its picture again, changed or not
 
-    std::deque<std::uint16_t> typedAhead_;
+    kit::TypedAhead typedAhead_;
+    std::optional<kit::SignalWatch> signals_;  // once the window is open
     bool keyTypesText_ = true;  // the last key press was a character's, so its text is typed
     bool ending_ = false;
     bool ended_ = false;  // the program has ended; the window waits to be closed
     bool leave_ = false;  // and has been told to close
-    int breaksSeen_ = 0;
+    int exitCode_ = 0;    // the program's, once it has ended
+    bool displayLost_ = false;
 };
 
 }  // namespace pc::window

@@ -1,20 +1,18 @@
 // The face of the window backend, the shared module that brings SDL2's video (and the X11
 // or Wayland client libraries under it) into the process only when zyphgen runs in a
 // desktop window. The program finds one C function in it and takes a Platform from it that
-// presents the PC in the window.
+// presents the PC in the window (attached to its machine through Platform::Attach).
 #pragma once
 
 #include <string>
 
-#include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "pc/SpeakerSound.h"
 
 namespace pc::window {
 
 // Raised whenever the class below changes shape: a module built from other headers than the
 // program's is refused rather than called.
-inline constexpr int kWindowBackendVersion = 1;
+inline constexpr int kWindowBackendVersion = 2;
 
 inline constexpr const char* kWindowBackendFile = "zyphgen-window.so";
 inline constexpr const char* kWindowBackendEntry = "ZyphWindowBackend";
@@ -25,9 +23,6 @@ public:
     // reason in `error`, when the desktop gives no window.
     virtual bool Open(std::string& error) = 0;
     virtual void SetTitle(const std::string& utf8) = 0;
-
-    virtual void Attach(Machine& machine) = 0;
-    virtual void SetSpeakerSound(SpeakerSound* sound) = 0;
 };
 
 // The entry: the module's presenter when it was built for `version`, else null. Made once;

@@ -1,0 +1,43 @@
+// How the picture reaches the window's pixels. By default through the window system's own
+// framebuffer (SDL's window surface, shared memory with the X server where it has it): only
+// the changed areas are scaled and sent, and no GL driver is loaded. Where the window
+// system has no such framebuffer (Wayland), or SDL is asked for acceleration
+// (SDL_FRAMEBUFFER_ACCELERATION), through a renderer's streaming texture of the 720 x 400
+// picture with only the changed areas uploaded.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "presenters/picture/TextModePicture.h"
+#include "presenters/window/PictureFit.h"
+
+namespace pc::window {
+
+class WindowCanvas {
+public:
+    // Before the window is made: the choice of way, and the hints it needs.
+    static void Prepare();
+    // Takes `window` for drawing; false, with the reason in `error`, when neither way works.
+    bool Open(SDL_Window* window, std::string& error);
+    void Close();
+
+    // Shows `rgba` (the whole picture) where `changes` says it changed; `whole` when the
+    // window's pixels are to be made again (first shown, exposed, resized).
+    void Show(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
+
+private:
+    void ShowOnSurface(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
+    void ShowThroughTexture(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    // The surface last drawn on; a new one (after a resize) has none of the picture yet.
+    SDL_Surface* surface_ = nullptr;
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
+};
+
+}  // namespace pc::window
