@@ -178,7 +178,7 @@ struct Ended {
 class BarePlatform : public pc::Platform {
 public:
     explicit BarePlatform(std::vector<std::uint16_t> keys) : keys_(std::move(keys)) {}
-    void Attach(pc::Machine& machine) { machine_ = &machine; }
+    void Attach(pc::Machine& machine) override { machine_ = &machine; }
     std::uint64_t Now() override { return now_; }
     void SleepUntil(std::uint64_t deadline) override {
         if (deadline > now_) now_ = deadline;

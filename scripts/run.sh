@@ -6,7 +6,10 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" run
 echo "Building zyphgen in build/ (the first build takes a while) ..." >&2
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYPH_WERROR=OFF -DZYPH_TESTS=OFF >/dev/null
+# A build/ made before (by the plain cmake commands, say) keeps its generator.
+generator=(-G Ninja)
+[ -f "$top/build/CMakeCache.txt" ] && generator=()
+cmake -S "$top" -B "$top/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZYPH_TESTS=OFF >/dev/null
 cmake --build "$top/build" --target zyphgen make_demo_module >/dev/null
 mkdir -p "$top/run"
 # The module file's name is the three CP437 bytes FFh 2Eh FFh.

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds zyphgen with its tests (warnings as errors) and runs every test: unit, scenario
-# and black-box. Pass "sanitize" to run them all under AddressSanitizer and UBSan.
+# and black-box, then the .deb and the web page. The argument is a preset of
+# CMakePresets.json: debug (the default), release, "sanitize" (AddressSanitizer and UBSan)
+# or clang. The first run installs the test packages (scripts/install-deps.sh).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh" test
 preset="${1:-debug}"
+case "$preset" in
+  clang) "$top/scripts/install-deps.sh" clang ;;
+  *) "$top/scripts/install-deps.sh" test ;;
+esac
 cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
@@ -12,7 +17,7 @@ cmake --build --preset "$preset"
 # against this build's program beside the others. Once, with the debug preset; the
 # sanitizers do not reach into the page.
 if [ "$preset" = debug ]; then
-  "$top/scripts/web.sh" build
+  ZYPH_WERROR=ON "$top/scripts/web.sh" build
 fi
 ctest --preset "$preset" -j "$(nproc)"
 
@@ -31,4 +36,12 @@ if [ "$preset" = debug ]; then
     *libxmp*) echo "$deb: Depends: $depends" ;;
     *) echo "$deb has no library dependencies (Depends: '$depends')" >&2; exit 1 ;;
   esac
+  # What an installed copy needs beyond the program: music to play, and its licence.
+  contents="$(dpkg-deb --contents "$deb")"
+  for file in ./usr/share/zyphgen/demo.mod ./usr/share/doc/zyphgen/copyright; do
+    if ! grep -q " $file\$" <<<"$contents"; then
+      echo "$deb lacks $file" >&2
+      exit 1
+    fi
+  done
 fi

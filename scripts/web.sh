@@ -22,7 +22,7 @@ stamp="$xmp/built-for-mod"
 if [ ! -f "$stamp" ]; then
   rm -rf "$out/xmp-src" "$xmp"
   mkdir -p "$out/xmp-src"
-  (cd "$out/xmp-src" && apt-get source -qq libxmp >/dev/null 2>&1 || apt-get source libxmp)
+  "$top/scripts/libxmp-source.sh" "$out/xmp-src"
   src="$(find "$out/xmp-src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)"
   python3 - "$src/src/format.c" <<'PATCH'
 import re, sys
@@ -44,8 +44,10 @@ fi
 
 # The build's own tools run under node. The toolchain's default adds a flag today's node
 # refuses, and a node with fetch makes the 3.1.6 loader fetch the .wasm as a URL, which
-# fails for a path: without fetch it reads the file.
+# fails for a path: without fetch it reads the file. Warnings are errors when the test run
+# asks for it (ZYPH_WERROR=ON), not for someone who only wants the page.
 emcmake cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZYPH_WEB_XMP="$xmp" \
+  -DZYPH_WERROR="${ZYPH_WERROR:-OFF}" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
 cmake --build "$out"
 echo "the page is in $out/site/"

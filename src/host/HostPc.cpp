@@ -3,10 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
 #include "host/StartChoice.h"
+#include "presenters/kit/HostSignals.h"
 #include "presenters/window/WindowLoader.h"
 
 namespace pc::host {
@@ -36,20 +38,28 @@ std::string MoveToAnswerFolder() {
     return here;
 }
 
+// The window, when the run was started from a desktop and one opens. With neither a terminal
+// nor a window, `endAtStart` is what the run says before it ends.
 window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const StandardDescriptors& standard,
-                                                 const std::string& backendFolder) {
+                                                 const std::string& backendFolder, std::string& endAtStart) {
     if (presenter != Presenter::ChosenAtStart) return nullptr;
-    const StartChoice choice = ChooseStart(InputKindOf(0, standard.inputWasClosed), std::getenv("DISPLAY"),
-                                           std::getenv("WAYLAND_DISPLAY"));
-    if (choice != StartChoice::Window) return nullptr;
+    const InputKind input = InputKindOf(0, standard.inputWasClosed);
+    switch (ChooseStart(input, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    case StartChoice::Terminal: return nullptr;
+    case StartChoice::NoTerminal:
+        // A closed standard input is the terminal's to report: it has no keyboard.
+        if (input != InputKind::Closed)
+            endAtStart = "standard input is not a terminal, and there is no display to open a window on";
+        return nullptr;
+    case StartChoice::Window: break;
+    }
     std::string error;
     window::WindowPresenter* window = window::LoadWindowBackend(backendFolder, error);
     if (window && window->Open(error)) {
         window->SetTitle("Zyph application generator - the answer files go to " + MoveToAnswerFolder());
         return window;
     }
-    // The run goes on as with no terminal: it ends at once, saying why.
-    Say("zyphgen: no window could be opened on the desktop (" + error + ")\n");
+    endAtStart = "no window could be opened on the desktop (" + error + ")";
     return nullptr;
 }
 
@@ -59,7 +69,7 @@ HostPc::HostPc(terminal::TerminalPlatform& terminal, std::string backendFolder, 
     : standard_(MakeStandardDescriptorsSane()),
       sound_(backendFolder),
       terminal_(terminal),
-      window_(OpenWindowIfFromDesktop(presenter, standard_, backendFolder)),
+      window_(OpenWindowIfFromDesktop(presenter, standard_, backendFolder, endAtStart_)),
       pc_(window_ ? static_cast<Platform&>(*window_) : terminal_) {
     sound_.Attach(pc_.machine());
 }
@@ -67,7 +77,14 @@ HostPc::HostPc(terminal::TerminalPlatform& terminal, std::string backendFolder, 
 HostPc::~HostPc() { pc_.machine().InstallSound(nullptr, nullptr); }
 
 void HostPc::Start() {
-    if (!window_) terminal_.Start(!standard_.inputWasClosed);
+    if (window_) return;
+    // Nobody to show the screen to: nothing of it is written (standard output may be a file
+    // or a log), and the run ends as when the terminal goes away.
+    if (!endAtStart_.empty()) {
+        Say("zyphgen: " + endAtStart_ + "; the run ends here\n");
+        kit::EndAs(SIGHUP);
+    }
+    terminal_.Start(!standard_.inputWasClosed);
 }
 
 }  // namespace pc::host

@@ -43,6 +43,7 @@ private:
     // Before the machine, so it outlives the machine whose way out stops it.
     sound::SoundSystem sound_;
     terminal::TerminalPlatform& terminal_;
+    std::string endAtStart_;  // why the run ends at its start, with no one to show it to
     window::WindowPresenter* window_;  // null on the terminal
     InstalledPc pc_;
 };

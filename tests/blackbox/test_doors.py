@@ -245,9 +245,10 @@ class Door(unittest.TestCase):
                       "    DisableForwarding yes", "    PermitUserRC no"]
         with open(conf, "w") as f:
             f.write("\n".join(lines) + "\n")
-        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
-            os.makedirs("/run/sshd", 0o755)  # sshd's privilege separation needs it, empty
-            self.addCleanup(os.rmdir, "/run/sshd")
+        if os.geteuid() == 0:
+            # sshd's privilege separation needs it, empty. It stays: /run is cleared at boot,
+            # and other sshd runs on this machine (tests side by side) may be using it.
+            os.makedirs("/run/sshd", 0o755, exist_ok=True)
         self.serve([TOOLS["sshd"], "-D", "-e", "-f", conf])
         return keys["caller"]
 

@@ -10,7 +10,7 @@ import unittest
 
 import pyte
 
-from harness import Session, ZYPHGEN, scratch_folder
+from harness import Session, scratch_folder
 from test_shell import to_menu
 
 RESTORE = b"\x1b[?25h"
@@ -139,18 +139,6 @@ class VanishedTerminal(unittest.TestCase):
             self.assertIsNotNone(s.proc.poll(), "still running after the terminal went away")
             self.assertLess(time.monotonic() - start, 1.0)
             self.assertEqual(s.proc.returncode, -signal.SIGHUP)
-
-    def test_no_terminal_at_all_ends_at_once_without_spinning(self):
-        folder = scratch_folder(self)
-        start = time.monotonic()
-        proc = subprocess.run([os.path.abspath(ZYPHGEN)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, cwd=folder, timeout=10,
-                              env={"PATH": "/usr/bin:/bin", "TERM": "dumb", "SDL_AUDIODRIVER": "dummy"})
-        elapsed = time.monotonic() - start
-        self.assertLess(elapsed, 2.0)
-        self.assertEqual(proc.returncode, -signal.SIGHUP)
-        self.assertIn(b"the terminal has gone", proc.stderr)
-        self.assertEqual(os.listdir(folder), [])  # nothing written to the folder
 
     def test_standard_input_closed_ends_at_once_with_one_line_and_nothing_drawn(self):
         with Session(preexec=lambda: os.close(0)) as s:

@@ -9,6 +9,8 @@ import subprocess
 import time
 import unittest
 
+import pyte
+
 from harness import Session, ZYPHGEN, read_bytes, scratch_folder, vga_hex
 from test_shell import to_menu
 
@@ -163,13 +165,19 @@ class Multiplexers(unittest.TestCase):
         keys("Space")
         wait_pane("[ 1 ]  member application")
         self.assertIn("[ 1 ]  member application", pane().split("\n")[13])
-        # The green of the menu's digit once the menu has faded in, as tmux holds it: a
-        # 256-colour index or an RGB.
-        green = re.compile(r"\x1b\[[0-9;]*(38;5;34|38;2;0;170;0|32)m")
+        # The menu's digit in its green once the menu has faded in, as tmux holds it (a
+        # 256-colour index, an RGB or the 16-colour green), read by a terminal emulator from
+        # tmux's own SGR sequences: a fade's near-black steps are other colours.
+        def digit_colour():
+            screen = pyte.Screen(80, 25)
+            pyte.Stream(screen).feed(pane(colours=True).rstrip("\n").replace("\n", "\r\n"))
+            column = screen.display[13].index("[ 1 ]") + 2
+            return screen.buffer[13][column].fg
+        green = {"green", nearest_256_hex(vga_hex(2)), vga_hex(2)}
         end = time.monotonic() + 3
-        while not green.search(pane(colours=True)) and time.monotonic() < end:
+        while digit_colour() not in green and time.monotonic() < end:
             time.sleep(0.05)
-        self.assertRegex(pane(colours=True), green)
+        self.assertIn(digit_colour(), green)
         keys("3")
         wait_pane("BBS Name    :")
         keys("-l", "THE GRID")

@@ -38,12 +38,13 @@ constexpr Rgb kBlack{0, 0, 0};
 TEST(VgaPicture, CellShowsItsGlyphInForegroundOverBackground) {
     pc::testing::TestMachine t;
     auto& m = t.machine();
-    m.text.Put(3, 2, 'A', 0x1E);  // yellow on blue
+    constexpr std::uint8_t letter = 'A';
+    m.text.Put(3, 2, letter, 0x1E);  // yellow on blue
     const Picture picture(m);
     for (int line = 0; line < 16; ++line) {
         for (int x = 0; x < 8; ++x) {
             SCOPED_TRACE(testing::Message() << "line " << line << " dot " << x);
-            const bool lit = pc::vga::kVgaFont['A'][line] & (0x80 >> x);
+            const bool lit = pc::vga::kVgaFont[letter][line] & (0x80 >> x);
             EXPECT_EQ(picture.Dot(3, 2, x, line), lit ? kYellow : kBlue);
         }
         EXPECT_EQ(picture.Dot(3, 2, 8, line), kBlue);

@@ -42,12 +42,17 @@ class XServer:
         self.display = ":" + number
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin",
                                         "HOME": "/nonexistent"}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 60
         while not xwindow.window_manager_running(self.display):
             if time.monotonic() > deadline or self.manager.poll() is not None:
                 self.stop()
                 raise RuntimeError("the window manager did not start")
             time.sleep(0.05)
+        # Running is not yet managing: only once it frames a window of ours is the program's
+        # own window sure to be shown.
+        if not xwindow.window_manager_frames_windows(self.display, max(deadline - time.monotonic(), 1)):
+            self.stop()
+            raise RuntimeError("the window manager did not frame a window within 60 s")
 
     def stop(self):
         for proc in (getattr(self, "manager", None), self.proc):

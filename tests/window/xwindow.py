@@ -6,6 +6,7 @@ import ctypes
 import ctypes.util
 import struct
 import subprocess
+import time
 
 _x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 _x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -51,6 +52,69 @@ def window_manager_running(display):
         if data:
             _x11.XFree(data)
         return count.value > 0
+    finally:
+        _x11.XCloseDisplay(dpy)
+
+
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+IS_VIEWABLE = 2
+
+_x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+_x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+_x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_WindowAttributes)]
+_x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p),
+                            ctypes.POINTER(ctypes.c_uint)]
+
+
+def _framed_and_viewable(dpy, window, root):
+    tree_root, parent, children, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
+    _x11.XQueryTree(dpy, window, ctypes.byref(tree_root), ctypes.byref(parent), ctypes.byref(children),
+                    ctypes.byref(count))
+    if children:
+        _x11.XFree(children)
+    attributes = _WindowAttributes()
+    _x11.XGetWindowAttributes(dpy, window, ctypes.byref(attributes))
+    return parent.value != root and attributes.map_state == IS_VIEWABLE
+
+
+def window_manager_frames_windows(display, timeout):
+    """Whether the window manager, within `timeout` seconds, maps and frames a window a client
+    asks to show, as it will the program's. Its EWMH property comes earlier than that: a
+    window mapped just then is shown bare or not at all, so each probe that stays unframed
+    for a moment is replaced by a new one."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        return False
+    try:
+        root = _x11.XDefaultRootWindow(dpy)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            probe = _x11.XCreateSimpleWindow(dpy, root, 0, 0, 16, 16, 0, 0, 0)
+            _x11.XMapWindow(dpy, probe)
+            _x11.XFlush(dpy)
+            retry = min(time.monotonic() + 0.5, deadline)
+            while time.monotonic() < retry and not _framed_and_viewable(dpy, probe, root):
+                time.sleep(0.02)
+            framed = _framed_and_viewable(dpy, probe, root)
+            _x11.XDestroyWindow(dpy, probe)
+            _x11.XFlush(dpy)
+            if framed:
+                return True
+        return False
     finally:
         _x11.XCloseDisplay(dpy)
 

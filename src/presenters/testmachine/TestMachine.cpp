@@ -31,19 +31,19 @@ void TestMachine::Type(std::string_view bytes) {
     for (const char c : bytes) TypeByte(static_cast<std::uint8_t>(c));
 }
 
-void TestMachine::TypeByte(std::uint8_t byte) { script_.push_back({ScriptEntry::Key, byte}); }
+void TestMachine::TypeByte(std::uint8_t byte) { script_.push_back({ScriptEntry::Kind::Key, byte}); }
 
 void TestMachine::TypeExtended(std::uint8_t scanCode) {
-    script_.push_back({ScriptEntry::Key, static_cast<std::uint16_t>(scanCode << 8)});
+    script_.push_back({ScriptEntry::Kind::Key, static_cast<std::uint16_t>(scanCode << 8)});
 }
 
-void TestMachine::TypeBreak() { script_.push_back({ScriptEntry::Break}); }
+void TestMachine::TypeBreak() { script_.push_back({ScriptEntry::Kind::Break}); }
 
-void TestMachine::LookAt(std::function<void()> look) { script_.push_back({ScriptEntry::Look, 0, std::move(look)}); }
+void TestMachine::LookAt(std::function<void()> look) { script_.push_back({ScriptEntry::Kind::Look, 0, std::move(look)}); }
 
-void TestMachine::Pause(std::uint64_t us) { script_.push_back({ScriptEntry::Pause, 0, {}, us}); }
+void TestMachine::Pause(std::uint64_t us) { script_.push_back({ScriptEntry::Kind::Pause, 0, {}, us}); }
 
-void TestMachine::HangUp() { script_.push_back({ScriptEntry::HangUp}); }
+void TestMachine::HangUp() { script_.push_back({ScriptEntry::Kind::HangUp}); }
 
 int TestMachine::Run(const std::function<void()>& program) {
     try {
@@ -108,11 +108,11 @@ void TestMachine::WaitForKey() {
         ScriptEntry entry = std::move(script_.front());
         script_.pop_front();
         switch (entry.kind) {
-        case ScriptEntry::Look: entry.look(); continue;
-        case ScriptEntry::Pause: now_ += entry.pauseUs; continue;
-        case ScriptEntry::Break: machine_.PressBreak(); return;
-        case ScriptEntry::Key: machine_.keyboard.Push(entry.word); return;
-        case ScriptEntry::HangUp:
+        case ScriptEntry::Kind::Look: entry.look(); continue;
+        case ScriptEntry::Kind::Pause: now_ += entry.pauseUs; continue;
+        case ScriptEntry::Kind::Break: machine_.PressBreak(); return;
+        case ScriptEntry::Kind::Key: machine_.keyboard.Push(entry.word); return;
+        case ScriptEntry::Kind::HangUp:
             endRequested_ = 1;
             machine_.EndForHost();
             throw ProgramEnded{kHungUp};

@@ -119,7 +119,7 @@ public:
 
 private:
     struct ScriptEntry {
-        enum Kind { Key, Break, Look, Pause, HangUp } kind;
+        enum class Kind : std::uint8_t { Key, Break, Look, Pause, HangUp } kind;
         std::uint16_t word = 0;
         std::function<void()> look = {};
         std::uint64_t pauseUs = 0;

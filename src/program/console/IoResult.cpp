@@ -34,7 +34,7 @@ void WriteRuntimeErrorReport(std::uint16_t code, std::uint16_t segment, std::uin
     ConsoleEndLine();
 }
 
-void CheckIoResult(std::source_location where) {
+void CheckIoResult(CheckLocation where) {
     const std::uint16_t code = ioResult;
     if (code == 0) return;
     ioResult = 0;
