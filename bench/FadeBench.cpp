@@ -1,8 +1,13 @@
-// How the shell's fades keep their time on a real terminal: each fade runs through the
+// How the shell's fades cost the program on a real terminal: each fade runs through the
 // terminal backend into a pseudo-terminal whose far end is read at full speed, at 1 Mbit/s
-// and at 56 kbit/s, and the benchmark prints its duration over the sum of its 64 waits, the
-// bytes sent during it, and how long after its end the terminal held the exact last frame.
-//   bench/fade_bench [screens]
+// and at 56 kbit/s (a line whose credit for idle time is capped at 10 ms, so it never
+// bursts), and the benchmark prints the fade's duration in the program over the sum of its
+// 64 waits, the bytes the caller read for it, and how long after its end the caller had the
+// last of them. The far end answers as an xterm does, once with its palette query answered
+// (the fades go as palette steps) and once without (truecolour repaints). What the caller
+// sees from a key on is bench/caller_bench.py's.
+//   bench/fade_bench
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -27,10 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The far end of the terminal: reads what arrives, no faster than `bitsPerSecond`, and
-// answers the start-up probe as a UTF-8 terminal would.
+// answers the start-up probe and each frame's request for its attributes as xterm would.
 class Reader {
 public:
-    Reader(int master, long bitsPerSecond) : master_(master), rate_(bitsPerSecond) {
+    Reader(int master, long bitsPerSecond, bool palette) : master_(master), rate_(bitsPerSecond), palette_(palette) {
         thread_ = std::thread([this] { Run(); });
     }
     ~Reader() {
@@ -41,39 +47,62 @@ public:
     Clock::time_point lastArrival() const { return Clock::time_point(Clock::duration(last_.load())); }
 
 private:
+    // Answers each `request` in what just came; one that began in the tail of the last read
+    // and ends in this one counts, one wholly in that tail was answered then.
+    void Answer(std::string_view request, std::string_view answer) {
+        for (std::size_t at = seen_.find(request); at != std::string::npos; at = seen_.find(request, at + 1)) {
+            if (at + request.size() <= tailLength_) continue;
+            [[maybe_unused]] ssize_t w = ::write(master_, answer.data(), answer.size());
+        }
+    }
+
     void Run() {
         char buffer[4096];
-        const auto start = Clock::now();
+        double credit = 0;
+        auto creditAt = Clock::now();
         while (!stop_) {
             struct pollfd p = {master_, POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0) continue;
             std::size_t want = sizeof buffer;
             if (rate_ > 0) {
-                // Take no more than the link would have carried by now.
-                const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                const long allowed = static_cast<long>(seconds * static_cast<double>(rate_) / 8.0) - bytes_;
-                if (allowed <= 0) {
+                // What the line carries in the time since, with no more than 10 ms of it
+                // saved up.
+                const auto now = Clock::now();
+                const double bytesPerSecond = static_cast<double>(rate_) / 8.0;
+                credit += std::chrono::duration<double>(now - creditAt).count() * bytesPerSecond;
+                credit = std::min(credit, bytesPerSecond * 0.010);
+                creditAt = now;
+                if (credit < 1) {
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
                     continue;
                 }
-                if (static_cast<std::size_t>(allowed) < want) want = static_cast<std::size_t>(allowed);
+                want = std::min(want, static_cast<std::size_t>(credit));
             }
             const ssize_t n = ::read(master_, buffer, want);
             if (n <= 0) continue;
-            if (!answered_ && ::memmem(buffer, static_cast<std::size_t>(n), "\x1b[6n", 4)) {
-                answered_ = true;
-                [[maybe_unused]] ssize_t w = ::write(master_, "\x1b[3;2R", 6);
-            }
+            credit -= static_cast<double>(n);
+            // The requests in what came, a request cut by the read's end included: the tail
+            // of the last read goes in front.
+            seen_ = seen_.substr(seen_.size() - tailLength_) + std::string(buffer, static_cast<std::size_t>(n));
+            tailLength_ = seen_.size() - static_cast<std::size_t>(n);
+            Answer("\x1b[6n", "\x1b[3;2R");
+            Answer("\x1b[>0q", "\x1bP>|XTerm(388)\x1b\\");
+            Answer("\x1b[>c", "\x1b[>41;388;0c");
+            if (palette_) Answer("\x1b]4;1;?\x1b\\", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
+            Answer("\x1b[c", "\x1b[?64;1;2;6;22c");
+            tailLength_ = std::min<std::size_t>(seen_.size(), 8);
             bytes_ += n;
             last_ = Clock::now().time_since_epoch().count();
         }
     }
     int master_;
     long rate_;
+    bool palette_;
+    std::string seen_;
+    std::size_t tailLength_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<long> bytes_{0};
     std::atomic<Clock::rep> last_{0};
-    bool answered_ = false;
     std::thread thread_;
 };
 
@@ -100,14 +129,14 @@ void Settle(pc::terminal::TerminalPlatform& terminal, const Reader& reader) {
     }
 }
 
-void RunAt(long bitsPerSecond, const char* label) {
+void RunAt(long bitsPerSecond, bool palette, const char* label) {
     int master = -1, slave = -1;
     struct winsize ws = {25, 80, 0, 0};
     if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
         std::perror("openpty");
         return;
     }
-    Reader reader(master, bitsPerSecond);
+    Reader reader(master, bitsPerSecond, palette);
     pc::terminal::TerminalPlatform terminal(slave, slave);
     pc::host::HostPc host(terminal);
     host.Start();
@@ -116,7 +145,7 @@ void RunAt(long bitsPerSecond, const char* label) {
     HideCursor();
     SavePalette();
     std::printf("%s\n", label);
-    std::printf("  %-24s %9s %9s %12s %14s\n", "fade", "ms", "ratio", "bytes", "exact after ms");
+    std::printf("  %-24s %9s %9s %12s %14s\n", "fade", "ms", "ratio", "bytes", "last byte after ms");
     for (const ShellFade& f : kFades) {
         ShowScreen(*f.screen);
         if (f.in) SetPaletteLevel(0);
@@ -147,8 +176,12 @@ int main() {
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("COLORTERM", "truecolor", 1);
     ::setenv("LANG", "C.UTF-8", 1);
-    RunAt(0, "reader at full speed (truecolour)");
-    RunAt(1'000'000, "reader at 1 Mbit/s");
-    RunAt(56'000, "reader at 56 kbit/s");
+    for (const bool palette : {true, false}) {
+        std::printf("%s\n", palette ? "== xterm answering the palette query: fades as palette steps (OSC 4)"
+                                    : "== xterm without the palette query: fades as truecolour repaints");
+        RunAt(0, palette, "reader at full speed");
+        RunAt(1'000'000, palette, "reader at 1 Mbit/s");
+        RunAt(56'000, palette, "reader at 56 kbit/s");
+    }
     return 0;
 }

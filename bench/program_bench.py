@@ -5,7 +5,11 @@ pyte (the black-box tests' harness):
   start-up       spawn to the music prompt's text on the screen, with a terminal that
                  answers the start-up probe and with one that never answers; beside it,
                  in the same run and the same pseudo-terminal, `dialog --form` to its
-                 form's first label on the screen, runs taken turn about
+                 form's first label on the screen, runs taken turn about; and on raw
+                 bytes, no emulator in the way: spawn to the last byte of each program's
+                 whole first screen (the output then stays quiet), --raw-starts runs of
+                 each taken turn about, with the ratio of the medians in each quarter of
+                 the runs to show it is stable
   peak memory    VmHWM at the first screen and through a run without music (prompt,
                  intro, menu), against dialog's at its form
   key to echo    in the first field of the member form: a key written to the terminal to
@@ -122,6 +126,53 @@ def start_up_beside_dialog(runs):
     return ours, theirs
 
 
+def whole_first_screen(argv):
+    """Spawn to the last byte of the first screen, read raw from the pseudo-terminal: the
+    output until it has been quiet for 0.3 s. The start-up probe's requests are answered
+    as xterm answers them (in this process, so no emulator's parsing is timed)."""
+    import pty
+    master, slave = pty.openpty()
+    import fcntl, struct, termios
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8",
+           "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
+    folder = tempfile.mkdtemp(prefix="zyphgen-bench-")
+    answers = {b"\x1b[6n": b"\x1b[3;2R", b"\x1b[>c": b"\x1b[>41;388;0c", b"\x1b[c": b"\x1b[?64;1;2;6;22c"}
+    began = time.perf_counter()
+    proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, cwd=folder, env=env,
+                            start_new_session=True)
+    raw, last = b"", None
+    while True:
+        ready, _, _ = select.select([master], [], [], 0.3)
+        if not ready:
+            if last is not None:
+                break
+            continue
+        data = os.read(master, 65536)
+        last = time.perf_counter()
+        for request, answer in answers.items():
+            for _ in range((raw[-8:] + data).count(request) - raw[-8:].count(request)):
+                os.write(master, answer)
+        raw += data
+    proc.kill()
+    proc.wait()
+    os.close(master)
+    os.close(slave)
+    shutil.rmtree(folder, ignore_errors=True)
+    return (last - began) * 1000.0, raw
+
+
+def raw_start_up_beside_dialog(runs):
+    dialog = shutil.which("dialog")
+    if not dialog:
+        return [], []
+    ours, theirs = [], []
+    for _ in range(runs):
+        ours.append(whole_first_screen([harness.ZYPHGEN])[0])
+        theirs.append(whole_first_screen([dialog] + DIALOG_ARGV[1:])[0])
+    return ours, theirs
+
+
 def run_without_music():
     """VmHWM (KiB) at the end of a run through the prompt ("n"), the intro and the menu."""
     with Session() as s:
@@ -233,6 +284,7 @@ def main():
     parser.add_argument("--gap", type=float, default=0.03, help="seconds between keys")
     parser.add_argument("--idle", type=float, default=10.0, help="seconds idle at the menu")
     parser.add_argument("--starts", type=int, default=20)
+    parser.add_argument("--raw-starts", type=int, default=60)
     args = parser.parse_args()
     harness.ZYPHGEN = os.path.abspath(args.zyphgen)
     maker = args.module_maker or os.path.join(os.path.dirname(harness.ZYPHGEN), "tools", "demo-module",
@@ -253,6 +305,19 @@ def main():
                      "%.1f" % max(dialog_times), ""))
     else:
         print("  (dialog is not installed: apt-get install dialog, for the comparison)")
+    raw_ours, raw_theirs = raw_start_up_beside_dialog(args.raw_starts)
+    if raw_ours:
+        print(row % ("whole first screen, raw bytes, ms (%d runs)" % len(raw_ours),
+                     "%.1f" % statistics.median(raw_ours), "%.1f" % percentile(raw_ours, 0.95),
+                     "%.1f" % max(raw_ours), "no slower than dialog --form"))
+        print(row % ("  dialog --form's, ms (%d runs)" % len(raw_theirs), "%.1f" % statistics.median(raw_theirs),
+                     "%.1f" % percentile(raw_theirs, 0.95), "%.1f" % max(raw_theirs), ""))
+        quarter = max(1, len(raw_ours) // 4)
+        ratios = [statistics.median(raw_ours[i:i + quarter]) / statistics.median(raw_theirs[i:i + quarter])
+                  for i in range(0, len(raw_ours) - quarter + 1, quarter)]
+        print("  %-46s %12.2f   %s" % ("  ratio of the medians, zyphgen / dialog",
+                                       statistics.median(raw_ours) / statistics.median(raw_theirs),
+                                       "by quarter: " + " ".join("%.2f" % r for r in ratios)))
 
     first, whole, form_hwm = key_to_echo(args.keys, args.gap)
     print(row % ("key to first echo byte, ms (%d keys)" % len(first), "%.3f" % statistics.median(first),

@@ -7,7 +7,9 @@ headless Chromium:
   fades          the intro's fade-out and the menu's fade-in, 128 waits of 3 ms: their
                  length against the sum of their waits
   at rest        the browser's CPU and the page's frames while the menu waits for a key
-  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second
+  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second, and
+                 the lines each blink redraws
+  typing         100,000 key events and a 1 MiB paste: how fast the program takes them
 
   bench/web_bench.py [--loads N] [--idle S]
 
@@ -26,7 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from page import SITE, Browser, Page, Server  # noqa: E402
 import test_page  # noqa: E402
 
-PAGE_FILES = ["index.html", "zyphgen-page.js", "zyphgen.js", "zyphgen.wasm"]
+PAGE_FILES = ["index.html", "zyphgen-page.css", "zyphgen-page.js", "zyphgen.js", "zyphgen.wasm"]
 
 
 def weight():
@@ -127,12 +129,43 @@ def main():
               "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
         print("  (no DOS emulator's page measured beside it: none is at hand offline)")
 
+        # A blinking cursor redraws the cursor's band of 16 lines, not the picture.
         page = Page(browser, server.url + "?blinking")
         test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})
+        page.js("""window.bands = []; const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, dx, dy, w, h) {
+              window.bands.push(h === undefined ? image.height : h); return put.apply(this, arguments); };""")
         busy, drawn = page_idle(browser, page, args.idle)
+        bands = sorted(set(page.js("window.bands")))
         print("== blinking: the music prompt's cursor, %.0f s" % args.idle)
-        print("  the browser's CPU %.2f %% of a core, %d frames drawn; on an empty page %.2f %%"
-              "   (goal: at most 1 %%)" % (busy, drawn, blank))
+        print("  the browser's CPU %.2f %% of a core, %d frames drawn (of %s lines); on an empty page %.2f %%"
+              "   (goal: at most 1 %%)" % (busy, drawn, bands or "no", blank))
+
+        # A long day's typing: keys and pasted text at a full field, which takes them and
+        # changes nothing, as fast as the page can hand them over.
+        page = Page(browser, server.url + "?keys")
+        test_page.to_menu(page)
+        page.type("3")
+        page.type("z" * 34)
+        page.wait_for("zyphgenPage.pending() === 0")
+        before = page.js("zyphgenPage.module().stackSave()")
+        start = time.monotonic()
+        page.js("""(() => { const k = document.getElementById('keys');
+            for (let i = 0; i < 100000; i++)
+              k.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', bubbles: true, cancelable: true }));
+            })()""")
+        page.wait_for("zyphgenPage.pending() === 0", timeout=120)
+        keyed = time.monotonic() - start
+        start = time.monotonic()
+        page.js("""(() => { const data = new DataTransfer(); data.setData('text/plain', 'z'.repeat(1 << 20));
+            document.getElementById('keys').dispatchEvent(
+              new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true })); })()""")
+        page.wait_for("zyphgenPage.pending() === 0", timeout=120)
+        pasted = time.monotonic() - start
+        moved = page.js("zyphgenPage.module().stackSave()") - before
+        print("== 100,000 key events, then a 1 MiB paste, into a full field")
+        print("  keys %.2f s (%.0f a second), paste %.2f s (%.0f characters a second); the C stack moved %d bytes"
+              % (keyed, 100000 / keyed, pasted, (1 << 20) / pasted, moved))
     finally:
         browser.close()
         server.close()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # zyphgen in a web page. Installs what the page needs (scripts/web-deps.sh), builds libxmp
 # for the page from Debian's source package, builds the page into build-web/site/ and serves
-# it on http://127.0.0.1:8437/ (PORT overrides). `scripts/web.sh build` only builds;
+# it on http://127.0.0.1:8437/ (PORT overrides), with the Content-Security-Policy a careful
+# host would send; build-web/zyphgen.html is the page in one file, to keep and open from
+# disk. `scripts/web.sh build` only builds;
 # `scripts/web.sh test` builds and runs the page's tests in headless Chromium, against the
 # native program at $ZYPHGEN (build-debug/zyphgen unless set).
 set -euo pipefail
@@ -56,11 +58,30 @@ case "${1:-}" in
   build) exit 0 ;;
   test)
     export ZYPHGEN="${ZYPHGEN:-$top/build-debug/zyphgen}"
+    # axe-core, which the accessibility test runs in the page, from npm into build-web/;
+    # without it (no npm, no network) that test says it is skipped.
+    if [ ! -f "$out/node_modules/axe-core/axe.min.js" ] && command -v npm >/dev/null; then
+      npm install --prefix "$out" --no-save --no-audit --no-fund --loglevel=error axe-core@4 >/dev/null ||
+        echo "axe-core could not be installed; the accessibility test is skipped" >&2
+    fi
     cd "$top/tests/web"
     # Debian's Python, which has the websocket and pyte packages the tests import.
-    exec /usr/bin/python3 -m unittest -v test_page ;;
+    exec /usr/bin/python3 -m unittest -v test_page test_visitors ;;
 esac
 port="${PORT:-8437}"
 echo "serving it on http://127.0.0.1:$port/ (Ctrl+C stops)"
 cd "$out/site"
-exec python3 -m http.server --bind 127.0.0.1 "$port"
+exec python3 - "$port" <<'SERVE'
+import http.server, sys
+
+class Site(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+
+    def end_headers(self):
+        # What the page needs and no more: its own files, and WebAssembly compiled.
+        self.send_header("Content-Security-Policy", "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'")
+        self.send_header("X-Content-Type-Options", "nosniff")
+        super().end_headers()
+
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Site).serve_forever()
+SERVE

@@ -72,7 +72,33 @@ class AnsiSysSgr:
             super().select_graphic_rendition(*known, **kwargs)
 
 
-SGR_DIALECTS = {"linux": LinuxConsoleSgr, "ansi.sys": AnsiSysSgr}
+class XtermSgr:
+    """Reads 90-97 as xterm does, the bright colours with no bold, named "bright<colour>";
+    pyte's own reading turns bold on, which a later 30-37 would leave on."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        plain, bright, i = [], None, 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a in (38, 48):
+                span = 3 if i + 1 < len(attrs) and attrs[i + 1] == 5 else 5
+                plain += attrs[i:i + span]
+                i += span
+                continue
+            if 90 <= a <= 97:
+                bright = a - 90
+            else:
+                plain.append(a)
+                if 30 <= a <= 39 or a == 0:
+                    bright = None
+            i += 1
+        if plain or not attrs:
+            super().select_graphic_rendition(*plain, **kwargs)
+        if bright is not None:
+            self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + SGR_NAMES[bright])
+
+
+SGR_DIALECTS = {"linux": LinuxConsoleSgr, "ansi.sys": AnsiSysSgr, "xterm": XtermSgr}
 
 # pyte's names of the eight SGR colours, and the PC colour each stands for.
 SGR_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
@@ -113,6 +139,76 @@ class LinuxConsoleStream(pyte.ByteStream):
         super().feed(self.PALETTE.sub(keep, data))
 
 
+# What terminals say of themselves, as they answer the start-up probe: XTVERSION, the
+# secondary and the primary device attributes. None for an answer the terminal never gives.
+IDENTITIES = {
+    "xterm": {"version": "XTerm(388)", "secondary": "41;388;0", "primary": "?64;1;2;6;9;15;18;21;22"},
+    "vte": {"version": None, "secondary": "65;7600;1", "primary": "?65;1;9"},
+    "konsole": {"version": None, "secondary": "1;115;0", "primary": "?62;1;4"},
+}
+
+
+class AnsweringStream:
+    """The answers of a terminal that names itself (IDENTITIES) and, with `palette`, has a
+    palette of 16 that OSC 4 sets and OSC 104 resets, kept in `palette` as SGR index to
+    "rrggbb". The requests are taken out of the bytes before `inner` (a pyte stream) sees
+    them, and answered in turn with those it answers itself (the cursor report)."""
+
+    REQUEST = re.compile(rb"\x1b\[>0q|\x1b\[>c|\x1b\[c|\x1b\]4;1;\?\x1b\\|\x1b\]104\x1b\\|\x1b\]4;([^\x1b\x07]*)(?:\x1b\\|\x07)")
+    DEFAULT_PALETTE = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
+                       "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
+
+    def __init__(self, inner, master, identity, palette):
+        self.inner, self.master, self.identity, self.answers_palette = inner, master, identity, palette
+        self.palette = list(self.DEFAULT_PALETTE)
+        self.palette_writes = 0
+        self.held = b""
+
+    def answer(self, text):
+        os.write(self.master, text.encode())
+
+    def feed(self, data):
+        data = self.held + bytes(data)
+        # A sequence cut at the end of a read waits for the rest.
+        self.held = b""
+        cut = data.rfind(b"\x1b")
+        if cut != -1:
+            osc = data.rfind(b"\x1b]")
+            if osc != -1 and b"\x07" not in data[osc:] and b"\x1b\\" not in data[osc:]:
+                cut = osc
+            if re.match(rb"\x1b(\[[ -?]*|\].*)?$", data[cut:], re.S):
+                self.held, data = data[cut:], data[:cut]
+        at = 0
+        for m in self.REQUEST.finditer(data):
+            self.inner.feed(data[at:m.start()])
+            at = m.end()
+            request = m.group(0)
+            if request == b"\x1b[>0q":
+                if self.identity["version"]:
+                    self.answer("\x1bP>|%s\x1b\\" % self.identity["version"])
+            elif request == b"\x1b[>c":
+                if self.identity["secondary"]:
+                    self.answer("\x1b[>%sc" % self.identity["secondary"])
+            elif request == b"\x1b[c":
+                self.answer("\x1b[%sc" % self.identity["primary"])
+            elif request.startswith(b"\x1b]4;1;?"):
+                if self.answers_palette:
+                    rgb = self.palette[1]
+                    self.answer("\x1b]4;1;rgb:%s/%s/%s\x1b\\" % (rgb[0:2] * 2, rgb[2:4] * 2, rgb[4:6] * 2))
+            elif request.startswith(b"\x1b]104"):
+                self.palette = list(self.DEFAULT_PALETTE)
+            elif self.answers_palette:
+                self.palette_writes += 1
+                fields = m.group(1).decode().split(";")
+                for index, spec in zip(fields[0::2], fields[1::2]):
+                    if spec.startswith("#") and len(spec) == 7:
+                        self.palette[int(index)] = spec[1:].lower()
+                    else:
+                        r, g, b = spec[4:].split("/")
+                        self.palette[int(index)] = (r[:2] + g[:2] + b[:2]).lower()
+        self.inner.feed(data[at:])
+
+
 class Session:
     """One run of the program. Use as a context manager; the child is killed on exit.
     transport "pty" gives it a pseudo-terminal; "socket" a plain socket pair, as a board's
@@ -120,7 +216,8 @@ class Session:
     client does."""
 
     def __init__(self, columns=80, lines=25, env=None, cwd=None, answer=True, transport="pty",
-                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False, sgr=None):
+                 cp437=False, preexec=None, argv=None, own_session=True, linux_console=False, sgr=None,
+                 identity=None, palette=False, rate=None):
         self.own_folder = cwd is None
         self.folder = cwd or tempfile.mkdtemp(prefix="zyphgen-bb-")
         if transport == "pty":
@@ -134,6 +231,8 @@ class Session:
         self.transport = transport
         # sgr names a terminal whose reading of the 16-colour SGRs is modelled (SGR_DIALECTS).
         screen_class = AnsweringScreen if answer else pyte.Screen
+        if identity and not sgr:
+            sgr = "xterm"
         if sgr:
             screen_class = type("Screen", (SGR_DIALECTS[sgr], screen_class), {})
         self.screen = screen_class(columns, lines, self.master) if answer else screen_class(columns, lines)
@@ -145,6 +244,14 @@ class Session:
             self.stream = LinuxConsoleStream(self.screen)
         else:
             self.stream = pyte.ByteStream(self.screen)
+        # identity names a terminal of IDENTITIES whose answers are given; palette lets it
+        # answer the palette query and keep what OSC 4 sets.
+        if identity:
+            self.stream = AnsweringStream(self.stream, self.master, IDENTITIES[identity], palette)
+        # rate, in bits a second, is how fast the caller reads: a line no faster, whose
+        # credit for idle time is capped at 10 ms worth, so it never bursts.
+        self.rate = rate
+        self.credit, self.credit_at = 0.0, time.monotonic()
         self.raw = bytearray()
         full_env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor",
                     "LANG": "C.UTF-8", "HOME": self.folder, "SDL_AUDIODRIVER": "dummy"}
@@ -188,11 +295,23 @@ class Session:
             left = end - time.monotonic()
             if left <= 0:
                 return
+            want = 65536
+            if self.rate:
+                now = time.monotonic()
+                burst = self.rate / 8 * 0.010
+                self.credit = min(burst, self.credit + (now - self.credit_at) * self.rate / 8)
+                self.credit_at = now
+                if self.credit < 1:
+                    time.sleep(min(left, (1 - self.credit) * 8 / self.rate))
+                    continue
+                want = int(self.credit)
             ready, _, _ = select.select([self.master], [], [], left)
             if not ready:
                 continue
             try:
-                data = os.read(self.master, 65536)
+                data = os.read(self.master, want)
+                if self.rate:
+                    self.credit -= len(data)
             except OSError:
                 return
             if not data:
@@ -272,6 +391,18 @@ class Session:
             return PC_OF_SGR[SGR_NAMES.index(name)] if name in SGR_NAMES else None
         fg = number(cell.fg)
         return (None if fg is None else fg + (8 if cell.bold else 0), number(cell.bg))
+
+    def rgb(self, column, row, background=False):
+        """A cell's colour as "rrggbb": truecolour as pyte keeps it, an indexed colour through
+        the palette the terminal was given (with `identity` and `palette`)."""
+        cell = self.screen.buffer[row - 1][column - 1]
+        name = cell.bg if background else cell.fg
+        if isinstance(self.stream, AnsweringStream):
+            if name in SGR_NAMES:
+                return self.stream.palette[SGR_NAMES.index(name)]
+            if name.startswith("bright") and name[6:] in SGR_NAMES:
+                return self.stream.palette[8 + SGR_NAMES.index(name[6:])]
+        return name
 
     def cursor(self):
         return (self.screen.cursor.x + 1, self.screen.cursor.y + 1)

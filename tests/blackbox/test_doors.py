@@ -59,7 +59,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Door(unittest.TestCase):
+class DoorFolder(unittest.TestCase):
     """A folder for the door: its script, its callers' folders and whatever the servers
     need, all removed again, with every server started here stopped."""
 
@@ -124,6 +124,9 @@ class Door(unittest.TestCase):
         except OSError:
             return ""
 
+
+
+class Door(DoorFolder):
     def fill_request_form(self, s, enter=b"\r"):
         to_menu(s)
         s.send("3")
@@ -307,10 +310,12 @@ class SixteenColourCallers(unittest.TestCase):
             to_menu(s)
             s.settle()
             wrong = []
-            for i, (_, attribute) in enumerate(image_cells(MENU_IMAGE)):
+            for i, (ch, attribute) in enumerate(image_cells(MENU_IMAGE)):
                 column, row = i % 80 + 1, i // 80 + 1
                 want = (attribute & 15, (attribute >> 4) & 7)
                 got = s.pc_colours(column, row)
+                if ch in (0x00, 0x20, 0xFF):  # a blank shows its background alone
+                    want, got = want[1], got[1]
                 if got != want:
                     wrong.append("(%d, %d) %r want %r" % (column, row, got, want))
             self.assertEqual(wrong[:10], [], "%d cells wrong" % len(wrong))

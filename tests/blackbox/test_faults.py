@@ -2,7 +2,9 @@
 at once without spinning."""
 
 import fcntl
+import itertools
 import os
+import re
 import signal
 import subprocess
 import time
@@ -15,7 +17,9 @@ from test_shell import to_menu
 
 RESTORE = b"\x1b[?25h"
 # All of it, for an xterm-class terminal that answered the probe.
-XTERM_RESTORE = b"\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"
+# After a cut: CAN ends the sequence the dropped bytes may have left open. The terminal did
+# not name itself, so its cursor's shape was never changed.
+XTERM_RESTORE = b"\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"
 
 
 def assert_shell_finds_the_terminal_as_it_was(test, s):
@@ -89,10 +93,14 @@ class StuckTerminal(unittest.TestCase):
             ("ctrl+break", lambda s: os.write(s.master, b"\x03"), 255),
             ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255),
         ]
-        for how, action, code in cases:
-            with self.subTest(how=how), Session() as s:
-                to_menu(s)
-                # From here on nobody reads: the fades fill the pseudo-terminal's buffer.
+        # A terminal that never answers fills with the fades' frames; one that answers is
+        # sent no more than the frame or two it has not answered, whose answers, given once it
+        # reads again, follow the restore (a shell in cooked mode shows them as ^[[?6c).
+        late_answers = re.compile(rb"(\^\[\[\?[0-9;]*c)*$")
+        for (how, action, code), answer in itertools.product(cases, (False, True)):
+            with self.subTest(how=how, answer=answer), Session(answer=answer) as s:
+                to_menu(s) if answer else self.to_menu_unanswered(s)
+                # From here on nobody reads.
                 for key in (b"4", b" ", b"5", b"5"):
                     os.write(s.master, key)
                     time.sleep(0.4)
@@ -103,8 +111,14 @@ class StuckTerminal(unittest.TestCase):
                 self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
                 self.assertEqual(s.proc.returncode, code)
                 s.pump(0.5)
-                self.assertTrue(bytes(s.raw).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
+                self.assertTrue(late_answers.sub(b"", bytes(s.raw)).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
                 assert_shell_finds_the_terminal_as_it_was(self, s)
+
+    @staticmethod
+    def to_menu_unanswered(s):
+        s.wait_text(26, 5, "want some muzic :")
+        s.pump(2.2)  # past the wait for the probe's answers
+        to_menu(s)
 
 
 class StopStorm(unittest.TestCase):

@@ -74,9 +74,10 @@ class WindowSize(unittest.TestCase):
         import signal as signals
         import struct
         import termios
-        with Session(columns=80, lines=24) as s:
+        with Session(columns=80, lines=24, identity="vte") as s:
             s.wait_for(lambda: "80 x 25" in s.row(1), what="the size notice")
-            self.assertIn(b"\x1b[8;25;80t", bytes(s.raw))  # asked to grow
+            # A terminal that grows its window for it is asked to.
+            s.wait_for(lambda: b"\x1b[8;25;80t" in bytes(s.raw), what="the request to grow")
             s.send("n")  # the run goes on underneath, and the notice stands still
             s.send(" ")
             before = len(s.raw)
@@ -89,6 +90,17 @@ class WindowSize(unittest.TestCase):
             s.wait_text(16, 14, "[ 1 ]  member application")
             s.send("x")
             self.assertEqual(s.wait_exit(), 0)
+
+
+    def test_a_terminal_that_would_keep_its_small_window_is_not_asked_to_grow(self):
+        # Konsole sets its pty's size and keeps the small window; an unnamed terminal may too.
+        for identity in ("konsole", None):
+            with self.subTest(identity=identity), Session(columns=80, lines=24, identity=identity) as s:
+                s.wait_for(lambda: "80 x 25" in s.row(1), what="the size notice")
+                s.send("n")
+                s.pump(0.3)
+                self.assertNotIn(b"\x1b[8;", bytes(s.raw))
+                self.assertIn("80 x 25", s.row(1))
 
 
 class WaysOut(unittest.TestCase):

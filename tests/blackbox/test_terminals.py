@@ -38,8 +38,8 @@ def fill_request_form(s):
 
 
 class ColourModes(unittest.TestCase):
-    def run_menu(self, env):
-        with Session(env=env) as s:
+    def run_menu(self, env, **session):
+        with Session(env=env, **session) as s:
             to_menu(s)
             s.settle()
             colours = (s.fg(18, 14), s.fg(16, 14), s.fg(20, 14))
@@ -49,10 +49,14 @@ class ColourModes(unittest.TestCase):
             return colours
 
     def test_truecolour_gives_the_exact_dac_colours(self):
-        digit, bracket, close = self.run_menu({})
+        digit, bracket, close = self.run_menu({}, identity="xterm")
         self.assertEqual((digit, bracket, close), (vga_hex(2), vga_hex(10), vga_hex(8)))
-        # The PC's cursor is an underline; the terminal is told so once it has answered.
+        # The PC's cursor is an underline; the terminal is told so once it has named itself.
         self.assertEqual(CURSOR_STYLE.findall(self.raw), [b"\x1b[3 q"])
+
+    def test_a_terminal_that_does_not_name_itself_is_sent_no_cursor_style(self):
+        self.run_menu({})
+        self.assertIsNone(CURSOR_STYLE.search(self.raw))
 
     def test_a_256_colour_terminal_gets_the_nearest_of_its_cube(self):
         digit, bracket, _ = self.run_menu({"COLORTERM": "", "TERM": "xterm-256color"})

@@ -270,14 +270,20 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
                 } else {
                     glyph = want.ch;
                 }
+                // A blank's foreground and blink show nowhere: whatever the terminal has will do.
+                bool blink = want.blink;
+                if (glyph == U' ' || glyph == 0xA0) {
+                    fg = cell.fg;
+                    blink = cell.blink;
+                }
                 if (pass == 0) {
-                    same = same && cell.ch == glyph && cell.fg == fg && cell.bg == bg && cell.blink == want.blink;
+                    same = same && cell.ch == glyph && cell.fg == fg && cell.bg == bg && cell.blink == blink;
                     continue;
                 }
                 pc::AppendUtf8(shown, cell.ch);
                 pc::AppendUtf8(wanted, glyph);
                 shownColours += cell.fg + "/" + cell.bg + (cell.blink ? "*" : "") + " ";
-                wantedColours += fg + "/" + bg + (want.blink ? "*" : "") + " ";
+                wantedColours += fg + "/" + bg + (blink ? "*" : "") + " ";
             }
         }
         EXPECT_EQ(shown, wanted) << "row " << r;
@@ -662,7 +668,7 @@ TEST(FrameWriter, FullBlocksAreBlanksInTheirColourWhereABackgroundCanBeAnyColour
         ExpectShows(terminal, frame, c.traits);
         if (c.blocks == 1) {
             EXPECT_EQ(terminal.At(0, 5).ch, U' ');
-            EXPECT_EQ(terminal.At(0, 5).bg, terminal.At(0, 5).fg);
+            EXPECT_EQ(terminal.At(0, 5).bg, Told(frame.cells[5], false, c.traits.colours));
             EXPECT_NE(terminal.At(0, 5).bg, terminal.At(0, 4).bg);
         }
         // What lies behind a block is not seen, so changing it sends nothing there.
@@ -817,4 +823,36 @@ TEST(FrameWriter, LinuxPaletteModeCarriesAFadeStepInThePaletteAlone) {
     out.clear();
     writer.Render(PaletteFrame(63), out);
     EXPECT_EQ(out, "");
+}
+
+TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
+    FrameWriter writer({ColourMode::IndexedPalette, Charset::Utf8, true});
+    // Light cyan (11) on blue, red (4) beside it; every other cell a blank on blue.
+    Frame frame = PaletteFrame(63);
+    for (FrameCell& cell : frame.cells) cell = {' ', {}, {}, false, 14, 1};
+    frame.cells[0] = {'a', {}, {}, false, 11, 1};
+    frame.cells[1] = {'b', {}, {}, false, 4, 1};
+    std::string out;
+    writer.Render(frame, out);
+    // One OSC 4 for the three entries shown (by the PC's colour: blue on SGR 4, red on 1, light
+    // cyan on 14). The blanks' yellow (14, on SGR 11) is seen nowhere and is not sent.
+    EXPECT_EQ(Count(out, "\x1b]4;"), 1);
+    EXPECT_NE(out.find("\x1b]4;4;#0000aa;1;#aa0000;14;#55ffff\x1b\\"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[96;44ma\x1b[31mb"), std::string::npos) << out;  // bright by 90-97, no bold
+
+    // A fade step: the palette alone, the same three entries.
+    Frame dimmer = frame;
+    for (Rgb& c : dimmer.palette) c = {static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2),
+                                       static_cast<std::uint8_t>(c.b / 2)};
+    out.clear();
+    writer.Render(dimmer, out);
+    EXPECT_EQ(out, "\x1b[?2026h\x1b]4;4;#000055;1;#550000;14;#2a7f7f\x1b\\\x1b[?2026l");
+
+    // A cell that comes to show an entry held back gets it, at the level it has now.
+    Frame shown = dimmer;
+    shown.cells[2] = {'c', {}, {}, false, 14, 1};
+    out.clear();
+    writer.Render(shown, out);
+    EXPECT_NE(out.find("\x1b]4;11;#7f7f2a\x1b\\"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "\x1b]4;"), 1);
 }

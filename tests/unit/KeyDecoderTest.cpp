@@ -15,24 +15,33 @@ namespace {
 using pc::terminal::KeyDecoder;
 
 struct Event {
-    enum Kind { Key, Break, Report } kind = Key;
+    // Attributes: primary device attributes; Secondary: type and version in row and column;
+    // String: a control string, its introducer and body in text.
+    enum Kind { Key, Break, Report, Attributes, Secondary, String } kind = Key;
     std::uint16_t word = 0;
     int row = 0, column = 0;
+    std::string text;
     friend bool operator==(const Event&, const Event&) = default;
 };
 
 void PrintTo(const Event& e, std::ostream* os) {
-    char text[32];
+    char text[48];
     if (e.kind == Event::Break) std::snprintf(text, sizeof text, "Break");
     else if (e.kind == Event::Report) std::snprintf(text, sizeof text, "Report(%d,%d)", e.row, e.column);
+    else if (e.kind == Event::Attributes) std::snprintf(text, sizeof text, "Attributes");
+    else if (e.kind == Event::Secondary) std::snprintf(text, sizeof text, "Secondary(%d,%d)", e.row, e.column);
+    else if (e.kind == Event::String) std::snprintf(text, sizeof text, "String(%.24s)", e.text.c_str());
     else std::snprintf(text, sizeof text, "Key(%04Xh)", e.word);
     *os << text;
 }
 
-Event Ch(int character) { return {Event::Key, static_cast<std::uint16_t>(character), 0, 0}; }
-Event Ext(int scan) { return {Event::Key, static_cast<std::uint16_t>(scan << 8), 0, 0}; }
-Event Brk() { return {Event::Break, 0, 0, 0}; }
-Event Rep(int row, int column) { return {Event::Report, 0, row, column}; }
+Event Ch(int character) { return {Event::Key, static_cast<std::uint16_t>(character), 0, 0, ""}; }
+Event Ext(int scan) { return {Event::Key, static_cast<std::uint16_t>(scan << 8), 0, 0, ""}; }
+Event Brk() { return {Event::Break, 0, 0, 0, ""}; }
+Event Rep(int row, int column) { return {Event::Report, 0, row, column, ""}; }
+Event Da1() { return {Event::Attributes, 0, 0, 0, ""}; }
+Event Da2(int type, int version) { return {Event::Secondary, 0, type, version, ""}; }
+Event Str(char introducer, std::string body) { return {Event::String, 0, 0, 0, introducer + body}; }
 
 class RecordingSink : public pc::terminal::KeySink {
 public:
@@ -40,6 +49,11 @@ public:
     void OnKey(std::uint16_t word) override { events.push_back(Ch(word)); }
     void OnBreak() override { events.push_back(Brk()); }
     void OnCursorReport(int row, int column) override { events.push_back(Rep(row, column)); }
+    void OnDeviceAttributes() override { events.push_back(Da1()); }
+    void OnSecondaryAttributes(int type, int version) override { events.push_back(Da2(type, version)); }
+    void OnControlString(char introducer, std::string_view body) override {
+        events.push_back(Str(introducer, std::string(body)));
+    }
 };
 
 // The input as a reader can see it: control and high bytes as \xNN.
@@ -64,6 +78,7 @@ struct Case {
     std::vector<Event> expected;
     bool cp437 = false;
     bool expectReport = false;
+    bool expectStrings = false;
 };
 
 // Feeds `input` in the pieces `cuts` marks, all at one moment, then lets the Esc timeout run out.
@@ -71,6 +86,7 @@ std::vector<Event> Decode(const Case& c, const std::vector<std::size_t>& cuts) {
     KeyDecoder decoder;
     decoder.SetCp437(c.cp437);
     decoder.ExpectCursorReport(c.expectReport);
+    decoder.ExpectControlStrings(c.expectStrings);
     RecordingSink sink;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.input.data());
     std::size_t from = 0;
@@ -143,7 +159,7 @@ const std::vector<Case>& Cases() {
         {Csi("1;5R"), {Ext(96)}},
         // Unknown sequences go whole; pasted text arrives as typed.
         {Csi("200~") + "hi\r" + Csi("201~"), {Ch('h'), Ch('i'), Ch(13)}},
-        {Csi("I") + Csi("O") + Csi("E") + Csi("99~") + Csi("?1;2c") + Csi("27;5;9~") + Csi("1;5;3A") + "x",
+        {Csi("I") + Csi("O") + Csi("E") + Csi("99~") + Csi("27;5;9~") + Csi("1;5;3A") + "x",
          {Ch('x')}},
         {kEsc + "Ox" + kEsc + "[ A" + "y", {Ch('y')}},
         {Csi("[1A") + "z", {Ch('z')}},
@@ -168,6 +184,22 @@ const std::vector<Case>& Cases() {
         // A CP437 caller's bytes are its characters.
         {"\x82\xB0\xC3\xA9\xFF", {Ch(0x82), Ch(0xB0), Ch(0xC3), Ch(0xA9), Ch(0xFF)}, true},
         {Csi("A") + kEsc + "x\x9b", {Ext(72), Ext(45), Ch(0x9B)}, true},
+        // The terminal's answers among typed keys: none is a key, and the keys keep their
+        // order around them.
+        {"a" + Csi("?64;1;2;6;9;15;16;17;18;21;22;28c") + "b" + Csi("?6c"), {Ch('a'), Da1(), Ch('b'), Da1()}},
+        {Csi(">41;388;0c") + Csi(">65;7600;1c") + Csi(">c") + "x", {Da2(41, 388), Da2(65, 7600), Da2(0, 0), Ch('x')}},
+        // Control strings, while the probe's answers are awaited.
+        {"1" + kEsc + "P>|XTerm(388)" + kEsc + "\\2", {Ch('1'), Str('P', ">|XTerm(388)"), Ch('2')}, false, false,
+         true},
+        {kEsc + "]4;1;rgb:cdcd/0000/0000" + kEsc + "\\" + kEsc + "]4;1;rgb:aa/00/00\x07z",
+         {Str(']', "4;1;rgb:cdcd/0000/0000"), Str(']', "4;1;rgb:aa/00/00"), Ch('z')}, false, false, true},
+        // A string cut by a new sequence is dropped; ESC P with nothing after it is Alt+P.
+        {kEsc + "P>|Half" + Csi("A") + kEsc + "P", {Ext(72), Ext(25)}, false, false, true},
+        {kEsc + "P" + kEsc + "[B", {Ext(25), Ext(80)}, false, false, true},
+        // A string too long to hold is swallowed whole, up to its end.
+        {kEsc + "P>|" + std::string(200, 'v') + kEsc + "\\q", {Ch('q')}, false, false, true},
+        // Awaiting none, ESC P is Alt+P at once and what follows is typed.
+        {kEsc + "P>|x" + kEsc + "]4y", {Ext(25), Ch('>'), Ch('|'), Ch('x'), Ch('4'), Ch('y')}},
     };
     return cases;
 }

@@ -1,6 +1,7 @@
 // Browser key events to the PC's key words: the same words the terminal gives for each key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
         {"h", "KeyH", kCtrl, Word(8)},
         {"2", "Digit2", kCtrl, Word(0x0300)},
         {"v", "KeyV", kCtrl, kNotOurs},  // the browser pastes
+        {"F5", "F5", kNone, kNotOurs},   // the browser reloads
+        {"+", "Equal", Modifiers{true, true, false, false}, kNotOurs},  // zoom
+        {"-", "Minus", kCtrl, kNotOurs},
+        {"0", "Digit0", kCtrl, kNotOurs},
+        {"I", "KeyI", Modifiers{true, true, false, false}, kNotOurs},  // the browser's tools
+        {"Unidentified", "", kNone, kNotOurs},  // a soft keyboard's key: its text comes as input
+        {"Process", "KeyA", kNone, kNotOurs},   // an IME's key: its text comes at composition end
         {"r", "KeyR", kMeta, kNotOurs},
         {"Shift", "ShiftLeft", kShift, kNotOurs},
         {"Dead", "BracketRight", kNone, kNotOurs},
@@ -83,5 +91,33 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
         const KeyResult r = pc::web::TranslateKey(c.key, c.code, c.modifiers);
         EXPECT_EQ(int(r.action), int(c.result.action));
         EXPECT_EQ(r.word, c.result.word);
+    }
+}
+
+// A long paste is typed in pieces of a fixed size as room allows: cut anywhere, and with any
+// room, the keys are those of the whole text, a CR LF across a cut still one Enter and a
+// character split across a cut typed once.
+TEST(WebKeys, TextTypedInPiecesGivesTheKeysOfTheWhole) {
+    const std::string text = "a\r\nM\xC3\xBCller\r\n\xE2\x96\x88\r\xF0\x9F\x98\x80z";
+    std::vector<std::uint16_t> whole;
+    pc::kit::TypeText(text, [&whole](std::uint16_t w) { whole.push_back(w); });
+    ASSERT_EQ(whole.size(), 12u);  // the emoji is not in code page 437
+    // A piece holds at least one whole character, the longest being 4 bytes.
+    for (std::size_t piece = 4; piece <= text.size(); ++piece) {
+        for (int room : {1, 3, 100}) {
+            SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
+            std::vector<std::uint16_t> typed;
+            bool afterCr = false;
+            std::size_t at = 0;
+            for (int turn = 0; at < text.size() && turn < 100; ++turn) {
+                const std::size_t end = std::min(at + piece, text.size());
+                int left = room;  // the queue is emptied between turns
+                at += pc::web::TypeTextPiece(
+                    std::string_view(text).substr(at, end - at), end == text.size(), afterCr,
+                    [&left] { return left > 0; }, [&](std::uint16_t w) { typed.push_back(w); --left; });
+            }
+            EXPECT_EQ(at, text.size());
+            EXPECT_EQ(typed, whole);
+        }
     }
 }

@@ -29,23 +29,37 @@ NAMED_KEYS = {
     "up": ("ArrowUp", "ArrowUp", 38, ""), "down": ("ArrowDown", "ArrowDown", 40, ""),
     "left": ("ArrowLeft", "ArrowLeft", 37, ""), "right": ("ArrowRight", "ArrowRight", 39, ""),
     "pgdn": ("PageDown", "PageDown", 34, ""), "pgup": ("PageUp", "PageUp", 33, ""),
-    "f5": ("F5", "F5", 116, ""), "pause": ("Pause", "Pause", 19, ""),
+    "f5": ("F5", "F5", 116, ""), "f6": ("F6", "F6", 117, ""), "pause": ("Pause", "Pause", 19, ""),
 }
 ALT, CTRL, META, SHIFT = 1, 2, 4, 8
+PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
+               "Chrome/120.0.0.0 Mobile Safari/537.36")
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    extra_headers = {}
+
+    def end_headers(self):
+        for name, value in self.extra_headers.items():
+            self.send_header(name, value)
+        super().end_headers()
 
     def log_message(self, *args):
         pass
 
 
-class Server:
-    """build-web/site/ on 127.0.0.1, on a free port."""
+# The policy a careful host serves the page with: nothing inline, nothing from elsewhere, and
+# WebAssembly allowed.
+STRICT_CSP = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
 
-    def __init__(self, folder=SITE):
-        handler = functools.partial(Quiet, directory=folder)
+
+class Server:
+    """build-web/site/ on 127.0.0.1, on a free port, with `headers` on every answer."""
+
+    def __init__(self, folder=SITE, headers=None):
+        self.folder = folder
+        handler = functools.partial(type("Handler", (Quiet,), {"extra_headers": headers or {}}), directory=folder)
         self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
@@ -59,7 +73,8 @@ class Server:
 class Browser:
     """One headless Chromium with a fresh profile, and its one page."""
 
-    def __init__(self):
+    def __init__(self, phone=None):
+        """`phone`: (width, height) of a phone's screen, touch its input, a phone's browser."""
         self.profile = tempfile.mkdtemp(prefix="zyphgen-chromium-")
         args = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -75,8 +90,23 @@ class Browser:
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
         self.next_id = 0
         self.events = []
+        # A page that asks before it is left (beforeunload) is answered "leave", as a person
+        # moving on would, unless a test holds the dialogs to answer them itself.
+        self.dialogs = []
+        self.hold_dialogs = False
+        self._dialog_answers = 0
         self.call("Page.enable")
         self.call("Runtime.enable")
+        if phone:
+            width, height = phone
+            self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
+                      mobile=True, screenOrientation={"type": "portraitPrimary" if height > width else
+                                                      "landscapePrimary", "angle": 0 if height > width else 90})
+            self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            self.call("Emulation.setEmitTouchEventsForMouse", enabled=True, configuration="mobile")
+            self.call("Emulation.setUserAgentOverride", userAgent=PHONE_AGENT, platform="Linux armv8l",
+                      userAgentMetadata={"platform": "Android", "platformVersion": "14", "architecture": "",
+                                         "model": "Pixel 8", "mobile": True})
 
     def _devtools_port(self):
         path = os.path.join(self.profile, "DevToolsActivePort")
@@ -103,7 +133,18 @@ class Browser:
                 if "error" in message:
                     raise RuntimeError("%s: %s" % (method, message["error"]))
                 return message.get("result", {})
+            if "id" in message:
+                continue  # the answer to a dialog, sent below
             self.events.append(message)
+            if message.get("method") == "Page.javascriptDialogOpening":
+                self.dialogs.append(message["params"])
+                if not self.hold_dialogs:
+                    self.answer_dialog(True)
+
+    def answer_dialog(self, accept):
+        self._dialog_answers += 1
+        self.ws.send(json.dumps({"id": -self._dialog_answers, "method": "Page.handleJavaScriptDialog",
+                                 "params": {"accept": accept}}))
 
     def evaluate(self, expression, await_promise=True):
         result = self.call("Runtime.evaluate", expression=expression, awaitPromise=await_promise,
@@ -131,11 +172,18 @@ class Browser:
 class Page:
     """The page loaded in a browser, as a person at it sees and types."""
 
-    def __init__(self, browser, url):
+    def __init__(self, browser, url, starts=True):
         self.b = browser
         self.b.call("Page.navigate", url=url)
-        self.wait_for("typeof zyphgenPage === 'object' && zyphgenPage.firstPictureAt !== null",
-                      what="the first picture")
+        if starts:
+            self.wait_for_start()
+
+    def wait_for_start(self):
+        self.wait_for("typeof zyphgenPage === 'object' && (zyphgenPage.firstPictureAt !== null"
+                      " || zyphgenPage.failure !== null)", what="the first picture")
+        failure = self.js("zyphgenPage.failure")
+        if failure:
+            raise AssertionError("the page did not start: %s" % failure)
 
     def js(self, expression):
         return self.b.evaluate(expression)
@@ -170,6 +218,18 @@ class Page:
                 self._key(ch, "", 0, ch, 0)
             if pause:
                 time.sleep(pause)
+
+    def insert_text(self, text):
+        """Text as a soft keyboard or an IME commits it: no key events, only input."""
+        self.b.call("Input.insertText", text=text)
+
+    def tap(self, selector):
+        """A finger on the middle of the element."""
+        x, y = self.js("""(() => { const r = document.querySelector(%s).getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2]; })()""" % json.dumps(selector))
+        point = [{"x": x, "y": y}]
+        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def ctrl(self, letter):
         self._key(letter, "Key" + letter.upper(), ord(letter.upper()), "", CTRL)

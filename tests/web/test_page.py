@@ -29,8 +29,9 @@ def tearDownModule():
     server.close()
 
 
-def fresh_page():
-    return Page(browser, server.url + "?" + str(time.monotonic()))
+def fresh_page(b=None, url=None):
+    """The page loaded anew, in `b` (the module's browser unless given), from `url`."""
+    return Page(b or browser, (url or server.url) + "?" + str(time.monotonic()))
 
 
 def wait_for_screen(page, image, timeout=5.0, skip=(), spare=0):
@@ -163,7 +164,7 @@ class Forms(unittest.TestCase):
         to_menu(page)
         page.type("3")
         page.js("""(() => { const data = new DataTransfer(); data.setData('text/plain', 'THE GRID\\nSYSOP\\r\\n');
-            window.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data })); })()""")
+            document.getElementById('keys').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data })); })()""")
         for _ in range(6):
             page.press("enter")
         wait_for_screen(page, "2-menu.xb")
@@ -252,15 +253,35 @@ class Sound(unittest.TestCase):
         # The music plays: the processor keeps pulling frames that are not silence.
         page.wait_for("zyphgenPage.loudestSample > 0.01", what="music in the output")
 
-    def test_a_dropped_file_is_the_module_y_plays(self):
+    def test_a_dropped_file_is_checked_as_a_module_and_only_a_module_is_taken(self):
         page = fresh_page()
         page.wait_for("zyphgenPage.demoModuleReady", what="the demo module")
         wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
-        drop_file(page, "notes.mod", b"not a module at all" * 100)
-        page.wait_for("document.getElementById('status').textContent.includes('notes.mod')")
+        demo = page.js("(async () => Array.from(new Uint8Array(await (await fetch('demo.mod')).arrayBuffer())))()")
+        status = "document.getElementById('status').textContent"
+        for name, data, says in [
+            ("empty.mod", b"", "empty.mod is an empty file, not a 4-channel ProTracker module."),
+            ("notes.mod", b"not a module at all\n" * 100, "notes.mod is text, not a 4-channel ProTracker module."),
+            ("noise.mod", bytes(range(256)) * 8, "noise.mod is not a 4-channel ProTracker module."),
+            ("short.mod", bytes(demo[:1500]), "short.mod is cut short"),
+        ]:
+            with self.subTest(name):
+                drop_file(page, name, data)
+                page.wait_for("%s.startsWith(%s)" % (status, json.dumps(says)), what=says)
+                self.assertIn("Y plays the demo module.", page.js(status))
+        # A module bigger than the PC's free memory: every instrument at its longest.
+        page.js("""(async () => { const demo = new Uint8Array(await (await fetch('demo.mod')).arrayBuffer());
+            const big = new Uint8Array(4 << 20); big.set(demo.subarray(0, 1084));
+            for (let i = 0; i < 31; i++) { big[20 + 30 * i + 22] = 0xFF; big[20 + 30 * i + 23] = 0xFF; }
+            const data = new DataTransfer(); data.items.add(new File([big], 'big.mod'));
+            window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+            })()""")
+        page.wait_for("%s.startsWith('big.mod is a 4-channel ProTracker module of')" % status)
+        self.assertIn("more than the 573440 bytes of the PC's free memory", page.js(status))
+        drop_file(page, "tune.mod", bytes(demo))
+        page.wait_for("%s === 'tune.mod is the music for Y.'" % status)
         page.type("y")
-        wait_for_screen(page, "1-intro.xb")
-        self.assertEqual(page.js("zyphgenPage.audioContexts"), 0)  # "Not a mod": no music
+        page.wait_for("zyphgenPage.audio && zyphgenPage.audio.state === 'running'", what="running audio")
 
     def test_the_speaker_without_music_is_a_short_beep(self):
         page = fresh_page()

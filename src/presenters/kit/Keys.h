@@ -83,10 +83,19 @@ int WordForCharacter(char32_t cp);
 // anything else, broken UTF-8 included, is dropped.
 template <typename Type>
 void TypeText(std::string_view utf8, Type&& type);
+// The same for one piece of a text that comes in pieces: `afterCr` carries a CR at the end of
+// one piece over to the next.
+template <typename Type>
+void TypeText(std::string_view utf8, bool& afterCr, Type&& type);
 
 template <typename Type>
 void TypeText(std::string_view utf8, Type&& type) {
     bool afterCr = false;
+    TypeText(utf8, afterCr, type);
+}
+
+template <typename Type>
+void TypeText(std::string_view utf8, bool& afterCr, Type&& type) {
     while (!utf8.empty()) {
         const char32_t cp = TakeUtf8(utf8);
         if (cp == U'\n' && afterCr) {

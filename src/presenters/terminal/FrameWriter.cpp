@@ -90,6 +90,9 @@ void AppendCursorPosition(std::string& out, int row, int column) {
     out.append(s.data(), s.size());
 }
 
+constexpr char kEraseToEndOfLine[] = "\x1b[K";
+constexpr int kEraseLength = 3;
+
 std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
 
 void AppendCursorForward(std::string& out, int columns) {
@@ -149,7 +152,8 @@ constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 
 
 std::uint32_t FrameWriter::ColourCode(Rgb c, bool background) const {
     switch (traits_.colours) {
-    case ColourMode::LinuxPalette: return 0;  // by colour number, see LookOf
+    case ColourMode::LinuxPalette:
+    case ColourMode::IndexedPalette: return 0;  // by colour number, see LookOf
     case ColourMode::Colour256: return static_cast<std::uint32_t>(Nearest256(c));
     case ColourMode::Colour16: return static_cast<std::uint32_t>(background ? Nearest8(c) : Nearest16(c));
     case ColourMode::TrueColour: break;
@@ -161,9 +165,13 @@ bool FrameWriter::SixteenColours() const {
     return traits_.colours == ColourMode::Colour16 || traits_.colours == ColourMode::LinuxPalette;
 }
 
+bool FrameWriter::PaletteMode() const {
+    return traits_.colours == ColourMode::LinuxPalette || traits_.colours == ColourMode::IndexedPalette;
+}
+
 FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
     CellLook look;
-    if (traits_.colours == ColourMode::LinuxPalette) {
+    if (PaletteMode()) {
         look.fg = kSgrOfPcColour[cell.fgColour & 15];
         look.bg = kSgrOfPcColour[cell.bgColour & 7];
     } else {
@@ -176,11 +184,18 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
         look.glyph = static_cast<std::uint16_t>(cp == 0 ? U' ' : cp);
         // A TrueType font's full block stops short of the cell's edges, leaving a dark seam
         // between rows of block art; a blank in the block's colour fills the cell. Only where
-        // any colour can be a background: the 16-colour modes have eight of them. A blinking
-        // block keeps its glyph, as only the glyph blinks.
-        if (cell.ch == kFullBlock && !cell.blink && !SixteenColours()) {
+        // the block's colour can be a background: the 16-colour modes have eight of them, and
+        // of a palette of 16 only the first eight are backgrounds. A blinking block keeps its
+        // glyph, as only the glyph blinks.
+        const bool anyBackground = !SixteenColours() && !(PaletteMode() && look.fg >= 8);
+        if (cell.ch == kFullBlock && !cell.blink && anyBackground) {
             look.bg = look.fg;
             look.glyph = U' ';
+        }
+        // Only the glyph blinks: a blank shows its background alone.
+        if (look.glyph == U' ' || look.glyph == 0xA0) {
+            look.fg = CellLook::kAnyColour;
+            look.blink = false;
         }
     } else if (cell.ch < 0x20) {
         look.glyph = kControlStandIns[cell.ch];
@@ -190,6 +205,10 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
         look.glyph = kNoBreakSpaceStandIn;
     } else {
         look.glyph = cell.ch;
+    }
+    if (traits_.charset == Charset::Cp437 && look.glyph == ' ') {
+        look.fg = CellLook::kAnyColour;
+        look.blink = false;
     }
     return look;
 }
@@ -220,19 +239,25 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     // 90-97 or 100-107 (ANSI.SYS knows neither, and the Linux console takes 90-97 as bold on,
     // which a later 30-37 leaves on). Bold and blink are taken back by a reset and the
     // colours again, as ANSI.SYS has no 22 or 25.
+    // A terminal whose 16 entries are ours takes 90-97 for the bright ones as they are.
     const bool sixteen = SixteenColours();
+    const bool indexed = traits_.colours == ColourMode::IndexedPalette;
+    // A blank leaves the foreground and blink as the pen has them: nobody sees them.
+    const bool anyForeground = look.fg == CellLook::kAnyColour;
     auto bright = [](const Pen& p) { return p.fg != Pen::kUnset && p.fg >= 8; };
-    if (sixteen && ((bright(pen) && look.fg < 8) || (pen.blink && !look.blink))) {
+    if (sixteen && !anyForeground && ((bright(pen) && look.fg < 8) || (pen.blink && !look.blink))) {
         sgr.Put('0');
         pen = Pen{};
     }
-    if (look.blink != pen.blink) {
+    if (!anyForeground && look.blink != pen.blink) {
         separate();
         sgr.PutNumber(look.blink ? 5 : 25);
     }
-    if (look.fg != pen.fg) {
+    if (!anyForeground && look.fg != pen.fg) {
         separate();
-        if (!sixteen) {
+        if (indexed) {
+            sgr.PutNumber((look.fg < 8 ? 30 : 90 - 8) + static_cast<int>(look.fg));
+        } else if (!sixteen) {
             extended(38, look.fg);
         } else {
             if (look.fg >= 8 && !bright(pen)) sgr.Put("1;");
@@ -241,7 +266,7 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     }
     if (look.bg != pen.bg) {
         separate();
-        if (sixteen) sgr.PutNumber(40 + static_cast<int>(look.bg & 7));
+        if (sixteen || indexed) sgr.PutNumber(40 + static_cast<int>(look.bg & 7));
         else extended(48, look.bg);
     }
     std::size_t sgrLength = 0;
@@ -249,9 +274,11 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
         sgr.Put('m');
         sgrLength = sgr.size();
     }
-    pen.fg = look.fg;
+    if (!anyForeground) {
+        pen.fg = look.fg;
+        pen.blink = look.blink;
+    }
     pen.bg = look.bg;
-    pen.blink = look.blink;
 
     const bool utf8 = traits_.charset == Charset::Utf8;
     if (out != nullptr) {
@@ -262,17 +289,37 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     return sgrLength + (utf8 ? Utf8Length(look.glyph) : 1);
 }
 
-void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::string& out) const {
+void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const bool osc4 = traits_.colours == ColourMode::IndexedPalette;
+    if (full) terminalPaletteKnown_ = 0;
+    bool any = false;
     for (int colour = 0; colour < 16; ++colour) {
-        const Rgb& c = next.palette[static_cast<std::size_t>(colour)];
-        if (!full && c == shown_.palette[static_cast<std::size_t>(colour)]) continue;
-        // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
-        const char entry[] = {'\x1b', ']', 'P', kHex[kSgrOfPcColour[colour]],
-                              kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
-                              kHex[c.b >> 4], kHex[c.b & 15]};
-        out.append(entry, sizeof entry);
+        const auto i = static_cast<std::size_t>(colour);
+        const Rgb& c = next.palette[i];
+        const int entry = kSgrOfPcColour[colour];
+        const auto bit = static_cast<std::uint16_t>(1u << colour);
+        if ((used & (1u << entry)) == 0) continue;
+        if ((terminalPaletteKnown_ & bit) != 0 && terminalPalette_[i] == c) continue;
+        terminalPalette_[i] = c;
+        terminalPaletteKnown_ |= bit;
+        if (osc4) {
+            // One OSC 4 for all the entries that changed: ; n ; #rrggbb each.
+            out += any ? ";" : "\x1b]4;";
+            if (entry >= 10) out += '1';
+            out += kHex[entry % 10];
+            const char spec[] = {';', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
+                                 kHex[c.b >> 4], kHex[c.b & 15]};
+            out.append(spec, sizeof spec);
+        } else {
+            // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
+            const char bytes[] = {'\x1b', ']', 'P', kHex[entry], kHex[c.r >> 4], kHex[c.r & 15],
+                                  kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
+            out.append(bytes, sizeof bytes);
+        }
+        any = true;
     }
+    if (osc4 && any) out += "\x1b\\";
 }
 
 void FrameWriter::Render(const Frame& next, std::string& out) {
@@ -283,7 +330,15 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     if (traits_.synchronizedOutput) Append(out, "\x1b[?2026h");
     if (full) Append(out, "\x1b[0m");
     const std::size_t beforePalette = out.size();
-    if (traits_.colours == ColourMode::LinuxPalette) AppendPaletteChanges(next, full, out);
+    if (PaletteMode()) {
+        std::uint16_t used = 0;
+        for (const FrameCell& cell : next.cells) {
+            const CellLook look = LookOf(cell);
+            used = static_cast<std::uint16_t>(used | 1u << look.bg);
+            if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
+        }
+        AppendPaletteChanges(next, full, used, out);
+    }
     const std::size_t paletteEnd = out.size();
     const bool paletteChanged = paletteEnd != beforePalette;
     // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80
@@ -303,7 +358,22 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
             looks[column] = LookOf(next.cells[static_cast<std::size_t>(i)]);
             changed[column] = full || looks[column] != shownLooks_[static_cast<std::size_t>(i)];
         }
-        for (int column = 0; column < Frame::kColumns; ++column) {
+        // Where the row ends in blanks of one background, the first is written and the line
+        // erased from there (EL, in the pen's background: the terminals that answer a
+        // palette query erase so), when that is shorter than writing them.
+        int erasedFrom = Frame::kColumns;
+        if (traits_.colours == ColourMode::IndexedPalette) {
+            int from = Frame::kColumns;
+            while (from > 0 && looks[from - 1].fg == CellLook::kAnyColour && looks[from - 1].bg == looks[Frame::kColumns - 1].bg)
+                --from;
+            int changes = 0;
+            for (int c = from + 1; c < Frame::kColumns; ++c) changes += changed[c] ? 1 : 0;
+            if (changes > kEraseLength) {
+                erasedFrom = from + 1;
+                changed[from] = true;
+            }
+        }
+        for (int column = 0; column < erasedFrom; ++column) {
             if (!changed[column]) continue;
             const int gap = cursorRow == row ? column - cursorColumn : -1;
             if (gap > 0) {
@@ -330,6 +400,11 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
             cursorRow = row;
             cursorColumn = column + 1;
             if (cursorColumn == Frame::kColumns) cursorRow = -1;  // it stays on the last column
+        }
+        if (erasedFrom < Frame::kColumns) {
+            out += kEraseToEndOfLine;
+            for (int c = erasedFrom; c < Frame::kColumns; ++c)
+                shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + c)] = looks[c];
         }
     }
 

@@ -43,7 +43,10 @@ private:
     // byte) and the colours as the colour mode names them, so that a change the terminal
     // could not show is not sent.
     struct CellLook {
-        std::uint32_t fg = 0, bg = 0;  // 0xRRGGBB, or a palette index
+        // 0xRRGGBB, or a palette index; kAnyColour where nothing shows it (a blank's
+        // foreground), so that a change of it alone is not sent.
+        static constexpr std::uint32_t kAnyColour = 0xFFFFFFFE;
+        std::uint32_t fg = 0, bg = 0;
         std::uint16_t glyph = 0;
         bool blink = false;
         friend bool operator==(const CellLook&, const CellLook&) = default;
@@ -59,16 +62,22 @@ private:
     CellLook LookOf(const FrameCell& cell) const;
     std::uint32_t ColourCode(Rgb c, bool background) const;
     bool SixteenColours() const;
+    bool PaletteMode() const;
     // Appends (when `out` is given) the bytes that write one cell with `pen`, and returns how
     // many they are; the same code prices a move against rewriting the cells it would skip.
     std::size_t WriteCell(Pen& pen, const CellLook& look, std::string* out) const;
 
-    void AppendPaletteChanges(const Frame& next, bool full, std::string& out) const;
+    // The palette entries that differ from what the terminal holds, of those the frame shows
+    // (`used`, by SGR index): an entry nobody sees waits until a cell shows it.
+    void AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out);
 
     TerminalTraits traits_;
     Frame shown_{};
     std::array<CellLook, Frame::kColumns * Frame::kRows> shownLooks_{};
     bool known_ = false;
+    // The palette entries as the terminal has them, by the PC's colour number.
+    std::array<Rgb, 16> terminalPalette_{};
+    std::uint16_t terminalPaletteKnown_ = 0;
 };
 
 }  // namespace pc::terminal

@@ -22,6 +22,11 @@ constexpr int kLetterO = 'o' - 'a';
 bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+// ESC P (DCS) and ESC ] (OSC) begin a string the terminal answers with; ESC \ (ST) or, after
+// OSC, BEL ends it. While such answers are awaited, Alt+P alone is told apart by the
+// time-out (see Abandon); Alt+] is no key.
+constexpr std::uint8_t kBell = 0x07;
+bool IsStringIntroducer(std::uint8_t b) { return b == 'P' || b == ']'; }
 
 void Key(KeySink& sink, std::uint8_t scan, std::uint8_t character) {
     sink.OnKey(static_cast<std::uint16_t>(scan << 8 | character));
@@ -91,7 +96,10 @@ std::uint64_t KeyDecoder::Deadline() const { return pendingCount_ == 0 ? 0 : pen
 
 void KeyDecoder::Take(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     if (pendingCount_ == 0) TakeFirst(byte, nowUs, sink);
-    else if (pending_[0] == kEsc) TakeEscape(byte, nowUs, sink);
+    else if (pending_[0] == kEsc && pendingCount_ >= 2 && IsStringIntroducer(pending_[1])) {
+        pendingSince_ = nowUs;
+        TakeControlString(byte, sink);
+    } else if (pending_[0] == kEsc) TakeEscape(byte, nowUs, sink);
     else TakeUtf8(byte, nowUs, sink);
 }
 
@@ -128,7 +136,7 @@ void KeyDecoder::TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink)
 
 void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     if (pendingCount_ == 1) {
-        if (byte == '[' || byte == 'O') {
+        if (byte == '[' || byte == 'O' || (expectStrings_ && IsStringIntroducer(byte))) {
             Hold(byte, nowUs);
         } else if (IsLetter(byte)) {
             Clear();
@@ -163,6 +171,38 @@ void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sin
     }
 }
 
+void KeyDecoder::TakeControlString(std::uint8_t byte, KeySink& sink) {
+    const char introducer = static_cast<char>(pending_[1]);
+    const bool ends = (stringEsc_ && byte == '\\') || (byte == kBell && introducer == ']');
+    if (ends) {
+        const bool whole = !overflow_;
+        const std::string_view body(reinterpret_cast<const char*>(pending_ + 2), pendingCount_ - 2);
+        Clear();
+        if (whole) sink.OnControlString(introducer, body);
+        return;
+    }
+    if (stringEsc_) {
+        // An ESC that is not ST: the string broke off, and a new sequence begins.
+        Clear();
+        Hold(kEsc, pendingSince_);
+        TakeEscape(byte, pendingSince_, sink);
+        return;
+    }
+    if (byte == kEsc) {
+        if (pendingCount_ == 2) {
+            // Nothing came after ESC P or ESC ]: that was Alt+P (or Alt+], no key), and a
+            // new sequence begins.
+            Abandon(sink);
+            Hold(kEsc, pendingSince_);
+            return;
+        }
+        stringEsc_ = true;
+        return;
+    }
+    if (pendingCount_ < kMaxPending) pending_[pendingCount_++] = byte;
+    else overflow_ = true;
+}
+
 void KeyDecoder::Hold(std::uint8_t byte, std::uint64_t nowUs) {
     pending_[pendingCount_++] = byte;
     pendingSince_ = nowUs;
@@ -172,15 +212,36 @@ void KeyDecoder::Abandon(KeySink& sink) {
     const bool loneEsc = pendingCount_ == 1 && pending_[0] == kEsc;
     // ESC O is also how a terminal sends Alt+O when no SS3 key follows.
     const bool altO = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'O' && !overflow_;
+    // And ESC P is Alt+P when no control string follows; a string that never ended is dropped.
+    const bool altP = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'P' && !overflow_ && !stringEsc_;
     Clear();
     if (loneEsc) Key(sink, 0, kEsc);
     else if (altO) LetterWithAlt(sink, kLetterO);
+    else if (altP) LetterWithAlt(sink, 'p' - 'a');
 }
 
 void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
     const bool overflowed = overflow_;
     const std::uint8_t introducer = pending_[1];
     const bool linuxKey = pendingCount_ == 3 && introducer == '[' && pending_[2] == '[';
+    // ESC [ ? ... c and ESC [ > ... c: the terminal's device attributes, never a key.
+    const std::uint8_t marker = pendingCount_ > 2 ? pending_[2] : 0;
+    const bool attributes = introducer == '[' && final == 'c' && (marker == '?' || marker == '>');
+    if (attributes) {
+        // Only the first two numbers matter; a terminal may list many more.
+        int numbers[2] = {0, 0};
+        std::size_t n = 0;
+        for (std::size_t i = 3; i < pendingCount_ && n < 2; ++i) {
+            const std::uint8_t b = pending_[i];
+            if (b == ';') ++n;
+            else if (b >= '0' && b <= '9' && numbers[n] < 100'000) numbers[n] = numbers[n] * 10 + (b - '0');
+        }
+        Clear();
+        if (overflowed) return;
+        if (marker == '?') sink.OnDeviceAttributes();
+        else sink.OnSecondaryAttributes(numbers[0], numbers[1]);
+        return;
+    }
     Parameters p;
     const bool parsed = linuxKey || Parse(pending_ + 2, pendingCount_ - 2, p);
     Clear();
@@ -224,6 +285,7 @@ void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
 void KeyDecoder::Clear() {
     pendingCount_ = 0;
     overflow_ = false;
+    stringEsc_ = false;
 }
 
 }  // namespace pc::terminal

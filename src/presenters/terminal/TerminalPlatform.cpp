@@ -19,18 +19,42 @@ namespace {
 
 using kit::kFrameIntervalUs;
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
+// Once the cursor report is in, how long the rest of the probe's answers may take: a
+// terminal answers in turn, so they follow at once where they come at all.
+constexpr std::uint64_t kProbeRestUs = 250'000;
+// A terminal slower than the probe's wait may still answer it; until the last answer or this
+// long after the start, what it answers with is not taken for keys.
+constexpr std::uint64_t kLateAnswersUs = 10'000'000;
+// Frames a terminal that answers may have on their way: two while the one on its way is small
+// (a fade step through the palette) or the caller takes it within a few frames' time, which
+// keeps a far line busy (and hides a socket's delayed acknowledgement), and else one, so what
+// a slow caller sees is never more than that frame behind.
+constexpr int kMaxUnanswered = 2;
+constexpr std::size_t kSmallFrameBytes = 512;
+constexpr std::uint64_t kQuickCallerUs = 4 * kit::kFrameIntervalUs;
+// A frame this big or bigger tells how fast the caller takes bytes; a small one, only how far
+// away it is.
+constexpr std::size_t kMeasuringFrameBytes = 2048;
+// The primary device attributes: asked after each frame, answered once the terminal has
+// processed every byte before it, and never taken for a key.
+constexpr char kAnswerRequest[] = "\x1b[c";
+// A terminal that has answered before and then stops (a multiplexer detached, say) is paced
+// by the output queue from then on.
+constexpr std::uint64_t kAnswerTimeoutUs = 10'000'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
 constexpr std::uint64_t kFinalDrainUs = 1'000'000;
+// At the end, how long the answers owed may take to come at all: a slow line's caller reads
+// a whole repaint before it answers.
+constexpr std::uint64_t kFinalAnswersUs = 2'000'000;
 // How long the ways out that do not draw a last picture wait for a frame under way.
 constexpr std::uint64_t kShortDrainUs = 200'000;
 // At most this many bytes are read at once; the rest waits in the terminal.
 constexpr int kReadChunk = 256;
 
-// A glyph whose UTF-8 form is three bytes, then a request for the cursor's position. Row 3
-// keeps the answer apart from any key's sequence.
-constexpr char kProbe[] = "\x1b[3;1H\xE2\x94\x80\x1b[6n";
+// The row the probe's cursor report comes from (see ProbeBytes).
 constexpr int kProbeRow = 3;
+constexpr char kGrowRequest[] = "\x1b[8;25;80t";
 
 void Say(const char* line) {
     [[maybe_unused]] ssize_t n = ::write(2, line, std::char_traits<char>::length(line));
@@ -47,6 +71,7 @@ TerminalPlatform::TerminalPlatform(int inFd, int outFd)
       traits_(TraitsOf(environment_, {})),
       writer_(traits_) {
     restore_.reserve(64);
+    restoreAfterCut_.reserve(64);
 }
 
 TerminalPlatform::~TerminalPlatform() = default;
@@ -65,18 +90,18 @@ void TerminalPlatform::Start(bool keyboardPresent) {
         kit::EndAs(SIGHUP);
     }
     session_.Take();
-    restore_.clear();
-    AppendRestoreBytes(traits_, restore_);
-    session_.SetRestoreBytes(restore_);
+    SetTraits(traits_);
     QueryWindowSize();
     started_ = true;
 
-    // Nothing waits for the probe's answer: the screen goes out under the guess and is
-    // painted again if the answer disagrees.
-    output_.Queue() += kProbe;
+    // Nothing waits for the probe's answers: the screen goes out under the guess and is
+    // painted again if the answers disagree.
+    output_.Queue() += ProbeBytes(environment_);
     probePending_ = true;
-    probeSentAt_ = Now();
+    probeDeadline_ = Now() + kProbeTimeoutUs;
     decoder_.ExpectCursorReport(true);
+    decoder_.ExpectControlStrings(true);
+    stringsExpectedUntil_ = Now() + kLateAnswersUs;
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     Flush();
 }
@@ -86,8 +111,10 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
                              traits.synchronizedOutput != traits_.synchronizedOutput;
     traits_ = traits;
     restore_.clear();
-    AppendRestoreBytes(traits_, restore_);
-    session_.SetRestoreBytes(restore_);
+    AppendRestoreBytes(traits_, false, restore_);
+    restoreAfterCut_.clear();
+    AppendRestoreBytes(traits_, true, restoreAfterCut_);
+    session_.SetRestoreBytes(crashRestoreCut_ ? restoreAfterCut_ : restore_);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     if (looksChange) {
         writer_.SetTraits(traits_);
@@ -95,11 +122,54 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
     }
 }
 
-void TerminalPlatform::EndProbe(int column) {
+void TerminalPlatform::EndProbe() {
     probePending_ = false;
+    probe_.over = true;
     decoder_.ExpectCursorReport(false);
-    SetTraits(TraitsOf(environment_, {true, column}));
+    SetTraits(TraitsOf(environment_, probe_));
     takeOver_ = true;
+    // Asked only now that it is known whether this terminal grows its window for it.
+    if (tooSmall_ && traits_.growsWindow) output_.Queue() += kGrowRequest;
+}
+
+void TerminalPlatform::KeepCrashRestore() {
+    // A frame half sent leaves the terminal inside a sequence the crash restore must end.
+    const bool cut = !output_.Idle();
+    if (cut == crashRestoreCut_) return;
+    crashRestoreCut_ = cut;
+    session_.SetRestoreBytes(cut ? restoreAfterCut_ : restore_);
+}
+
+bool TerminalPlatform::AwaitingAnswers() const {
+    // Answers come in order, so the frame still unanswered when one is owed is the last sent.
+    const bool quick = lastFrameBytes_ <= kSmallFrameBytes ||
+                       (callerBytesPerSecond_ > 0 &&
+                        lastFrameBytes_ * 1'000'000 / callerBytesPerSecond_ <= kQuickCallerUs);
+    const int allowed = quick ? kMaxUnanswered : 1;
+    return traits_.acknowledges && unanswered_ >= allowed;
+}
+
+bool TerminalPlatform::FrameMayGo() const { return output_.Idle() && !AwaitingAnswers(); }
+
+void TerminalPlatform::StopAwaitingAnswers() {
+    traits_.acknowledges = false;
+    unanswered_ = 0;
+}
+
+bool TerminalPlatform::CollectAnswers(std::uint64_t stallUs) {
+    if (!started_) return true;
+    std::uint64_t lastProgress = Now();
+    int owed = unanswered_;
+    while ((unanswered_ > 0 && traits_.acknowledges) || probePending_) {
+        const std::uint64_t giveUpAt = lastProgress + stallUs;
+        if (Now() >= giveUpAt) break;
+        Pump(giveUpAt);
+        if (unanswered_ != owed) {
+            owed = unanswered_;
+            lastProgress = Now();
+        }
+    }
+    return !traits_.acknowledges || unanswered_ == 0;
 }
 
 void TerminalPlatform::QueryWindowSize() {
@@ -109,7 +179,8 @@ void TerminalPlatform::QueryWindowSize() {
         rows_ = ws.ws_row;
     }
     const bool small = columns_ < Frame::kColumns || rows_ < Frame::kRows;
-    if (small && !tooSmall_) output_.Queue() += "\x1b[8;25;80t";  // ask the window to grow
+    // Only terminals that grow their window for it are asked; the others get the notice.
+    if (small && !tooSmall_ && traits_.growsWindow) output_.Queue() += kGrowRequest;
     tooSmall_ = small;
     repaint_ = true;
 }
@@ -149,8 +220,9 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
         if (t != 0 && (wakeAt == 0 || t < wakeAt)) wakeAt = t;
     };
     earliest(decoder_.Deadline());
-    if ((repaint_ || source_->Changed()) && output_.Idle()) earliest(lastFrameAt_ + kFrameIntervalUs);
-    if (probePending_) earliest(probeSentAt_ + kProbeTimeoutUs);
+    if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(lastFrameAt_ + kFrameIntervalUs);
+    if (probePending_) earliest(probeDeadline_);
+    if (AwaitingAnswers()) earliest(answerWaitSince_ + kAnswerTimeoutUs);
 
     const bool roomForKeys = keys_.room() > kReadChunk / 4;
     struct pollfd fds[4] = {
@@ -176,7 +248,9 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) Flush();
     decoder_.Tick(Now(), *this);
-    if (probePending_ && Now() - probeSentAt_ > kProbeTimeoutUs) EndProbe(0);
+    if (probePending_ && Now() >= probeDeadline_) EndProbe();
+    if (Now() >= stringsExpectedUntil_) decoder_.ExpectControlStrings(false);
+    if (AwaitingAnswers() && Now() >= answerWaitSince_ + kAnswerTimeoutUs) StopAwaitingAnswers();
     HandleSignals();
     keys_.MoveTo(*machine_);
 }
@@ -191,7 +265,7 @@ void TerminalPlatform::HandleSignals() {
 
 void TerminalPlatform::StopHere() {
     // Give the terminal back while stopped, take it again, repainted, on resume.
-    const bool stuck = !output_.Drain(100'000);
+    const bool stuck = !output_.Drain(100'000) || !CollectAnswers(100'000);
     GiveTerminalBack(stuck, 100'000);
     session_.StopUntilContinued();
     session_.Retake();
@@ -222,7 +296,38 @@ void TerminalPlatform::OnBreak() { keys_.Break(*machine_); }
 
 void TerminalPlatform::OnCursorReport(int row, int column) {
     if (!probePending_ || row != kProbeRow) return;
-    EndProbe(column);
+    probe_.column = column;
+    probeDeadline_ = std::min(probeDeadline_, Now() + kProbeRestUs);
+}
+
+void TerminalPlatform::OnDeviceAttributes() {
+    // The terminal answers in turn: after this, none of the probe's answers is still to come.
+    decoder_.ExpectControlStrings(false);
+    if (probePending_) {
+        probe_.acknowledged = true;
+        EndProbe();
+        return;
+    }
+    if (unanswered_ == 0) return;
+    --unanswered_;
+    const std::uint64_t now = Now();
+    const Sent answered = sent_[0];
+    sent_[0] = sent_[1];
+    if (answered.bytes >= kMeasuringFrameBytes && now > answered.at)
+        callerBytesPerSecond_ = answered.bytes * 1'000'000 / (now - answered.at);
+    answerWaitSince_ = now;
+}
+
+void TerminalPlatform::OnSecondaryAttributes(int type, int version) {
+    if (!probePending_) return;
+    probe_.secondaryType = type;
+    probe_.secondaryVersion = version;
+}
+
+void TerminalPlatform::OnControlString(char introducer, std::string_view body) {
+    if (!probePending_) return;
+    if (introducer == 'P' && body.substr(0, 2) == ">|") probe_.version = std::string(body.substr(2));
+    if (introducer == ']' && body.substr(0, 4) == "4;1;") probe_.palette = true;
 }
 
 void TerminalPlatform::RenderIfDue(bool now) {
@@ -232,10 +337,12 @@ void TerminalPlatform::RenderIfDue(bool now) {
         Flush();
         if (!output_.Idle()) return;
     }
+    if (AwaitingAnswers()) return;
     if (!repaint_ && !takeOver_ && !source_->Changed()) return;
     const std::uint64_t t = Now();
     if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
     std::string& out = output_.Queue();
+    const std::size_t before = out.size();
     if (takeOver_) {
         takeOver_ = false;
         out += TakeOverBytes(traits_);
@@ -260,12 +367,20 @@ void TerminalPlatform::RenderIfDue(bool now) {
     } else {
         writer_.Render(frame_, out);
     }
+    if (traits_.acknowledges && out.size() != before) {
+        lastFrameBytes_ = out.size() - before;
+        out += kAnswerRequest;
+        sent_[static_cast<std::size_t>(std::min(unanswered_, kMaxUnanswered - 1))] = {t, lastFrameBytes_};
+        if (unanswered_++ == 0) answerWaitSince_ = t;
+    }
     lastFrameAt_ = t;
     Flush();
 }
 
 void TerminalPlatform::Flush() {
-    if (output_.Flush() || ending_) return;
+    const bool flowing = output_.Flush();
+    KeepCrashRestore();
+    if (flowing || ending_) return;
     EndAsTerminalGone();
 }
 
@@ -277,9 +392,9 @@ void TerminalPlatform::Bell() {
 void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     if (!started_) return;
     // A terminal that has stopped reading still has the stale frame queued: the restore
-    // must not wait behind it.
+    // must not wait behind it, and ends the sequence the cut may have left open.
     if (stuck) output_.Discard();
-    output_.Queue() += restore_;
+    output_.Queue() += stuck ? restoreAfterCut_ : restore_;
     output_.Drain(drainUs);
     session_.Release();
 }
@@ -292,10 +407,14 @@ void TerminalPlatform::Exit(int code) {
     if (const int signal = kit::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
-    bool stuck = !output_.Drain(kFinalDrainUs);
+    // Where the terminal answers, the frames before the last are answered first, and the
+    // last one too: an answer that came after the terminal was given back would be typed
+    // into the shell. A terminal that owes answers it does not send has stopped reading,
+    // and what it has not read yet is dropped for the restore.
+    bool stuck = !output_.Drain(kFinalDrainUs) || !CollectAnswers(kFinalAnswersUs);
     if (!stuck) {
         RenderIfDue(true);
-        stuck = !output_.Drain(kFinalDrainUs);
+        stuck = !output_.Drain(kFinalDrainUs) || !CollectAnswers(kFinalAnswersUs);
     }
     ending_ = true;
     GiveTerminalBack(stuck, stuck ? kShortDrainUs : kFinalDrainUs);
@@ -319,7 +438,7 @@ void TerminalPlatform::EndBySignal(int signal) {
     if (machine_) machine_->EndForHost();
     // After a hang-up there may be no one to write to; put back what can be, briefly.
     const bool hangUp = signal == SIGHUP;
-    const bool stuck = hangUp || !output_.Drain(kShortDrainUs);
+    const bool stuck = hangUp || !output_.Drain(kShortDrainUs) || !CollectAnswers(kShortDrainUs);
     GiveTerminalBack(stuck, hangUp ? 0 : kShortDrainUs);
     started_ = false;
     kit::EndAs(signal);

@@ -3,8 +3,11 @@
 // ways out, each leaving the terminal as it was found.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
@@ -42,6 +45,9 @@ private:
     void OnKey(std::uint16_t word) override;
     void OnBreak() override;
     void OnCursorReport(int row, int column) override;
+    void OnDeviceAttributes() override;
+    void OnSecondaryAttributes(int type, int version) override;
+    void OnControlString(char introducer, std::string_view body) override;
 
     // One turn of the loop: signals, input, output; waits at most until `deadline`.
     void Pump(std::uint64_t deadline);
@@ -50,8 +56,19 @@ private:
     void RenderIfDue(bool now);
     void Flush();
     void QueryWindowSize();
-    void EndProbe(int column);
+    void EndProbe();
     void SetTraits(const TerminalTraits& traits);
+    // Whether a new frame may go: the terminal has taken the last one, and, where it answers,
+    // has answered for all but the last frame or two.
+    bool FrameMayGo() const;
+    bool AwaitingAnswers() const;
+    void StopAwaitingAnswers();
+    // The answers still owed come in, so none is left to land in the shell's input; gives up
+    // once none has come for `stallUs`.
+    // True when none is owed any more.
+    bool CollectAnswers(std::uint64_t stallUs);
+    // The crash path's restore, kept to whether a frame is half sent.
+    void KeepCrashRestore();
     void StopHere();
     // The restore sent (what is queued dropped first when the terminal has stopped taking
     // bytes) and the modes put back.
@@ -65,7 +82,9 @@ private:
     TerminalOutput output_;
     TerminalEnvironment environment_;
     TerminalTraits traits_;
-    std::string restore_;  // the restore for traits_, room reserved once
+    // The restore for traits_, and the same after a cut frame; room reserved once.
+    std::string restore_, restoreAfterCut_;
+    bool crashRestoreCut_ = false;
     KeyDecoder decoder_;
     FrameWriter writer_;
     std::optional<FrameSource> source_;  // once attached
@@ -80,7 +99,21 @@ private:
     int columns_ = 80, rows_ = 25;
     bool tooSmall_ = false;
     bool probePending_ = false;
-    std::uint64_t probeSentAt_ = 0;
+    std::uint64_t probeDeadline_ = 0;
+    std::uint64_t stringsExpectedUntil_ = 0;
+    ProbeResult probe_;
+    // Frames sent with a request for the device attributes that has not been answered yet,
+    // and since when the oldest of them has waited (or the last answer came).
+    int unanswered_ = 0;
+    std::size_t lastFrameBytes_ = 0;
+    // The frames on their way, oldest first, and how fast the caller took the last big one.
+    struct Sent {
+        std::uint64_t at = 0;
+        std::size_t bytes = 0;
+    };
+    std::array<Sent, 2> sent_{};
+    std::uint64_t callerBytesPerSecond_ = 0;
+    std::uint64_t answerWaitSince_ = 0;
 
     Frame frame_{};
 };

@@ -1,5 +1,6 @@
 #include "presenters/terminal/TerminalTraits.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace pc::terminal {
@@ -10,7 +11,13 @@ bool Has(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    }
+    return true;
+}
 
 std::string Variable(const char* name) {
     const char* value = std::getenv(name);
@@ -25,18 +32,59 @@ bool SaysUtf8(std::string_view locale) {
     return Has(locale, "UTF-8") || Has(locale, "utf8") || Has(locale, "UTF8") || Has(locale, "utf-8");
 }
 
+// TERM=xterm and other names of no sure depth get the 16 colours every terminal has: a
+// terminal that does not speak 38;2 reads its numbers as attributes of their own.
 ColourMode ColoursFromTerm(std::string_view term) {
     if (Has(term, "256color")) return ColourMode::Colour256;
     if (term == "linux") return ColourMode::LinuxPalette;
-    if (StartsWith(term, "screen") || term == "ansi" || StartsWith(term, "vt") || term == "cons25" ||
-        Has(term, "16color"))
-        return ColourMode::Colour16;
-    return ColourMode::TrueColour;
+    return ColourMode::Colour16;
 }
 
-// CAN ends any escape or control string in progress and is ignored otherwise. A CP437
-// caller's ANSI.SYS-style parser may draw it, so it gets only the ESC that begins the reset,
-// which ends a half-sent CSI there.
+// What each known terminal is known to do. A terminal is named by its XTVERSION answer (the
+// text's start, lower case) or by its secondary device attributes (the type number, and the
+// version where the type is shared).
+struct KnownTerminal {
+    TerminalKind kind;
+    const char* versionPrefix;
+    int secondaryType, secondaryVersion;  // -1: any
+    bool trueColour, cursorStyle, growsWindow;
+};
+
+// xterm grows only with its window operations allowed, and ignores the request otherwise;
+// Konsole sets its pty's size and keeps its window, so it is never asked.
+constexpr KnownTerminal kKnownTerminals[] = {
+    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false},
+    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true},
+    {TerminalKind::Vte, "vte(", 65, -1, true, true, true},
+    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false},
+    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false},
+    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false},
+    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true},
+    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false},
+    {TerminalKind::Screen, "screen", 83, -1, false, false, false},
+    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false},
+    {TerminalKind::Foot, "foot(", -1, -1, true, true, false},
+};
+
+const KnownTerminal* Known(TerminalKind kind) {
+    for (const KnownTerminal& k : kKnownTerminals) {
+        if (k.kind == kind) return &k;
+    }
+    return nullptr;
+}
+
+// The probe and its parts. Row 3 keeps the cursor report apart from any key's sequence; the
+// palette query asks for entry 1 and ends with ST, which the answer repeats.
+constexpr char kProbeWithPalette[] =
+    "\x1b[3;1H\xE2\x94\x80\x1b[6n"
+    "\x1b[>0q\x1b[>c"
+    "\x1b]4;1;?\x1b\\"
+    "\x1b[c";
+constexpr char kProbeWithoutPalette[] =
+    "\x1b[3;1H\xE2\x94\x80\x1b[6n"
+    "\x1b[>0q\x1b[>c"
+    "\x1b[c";
+
 constexpr char kCancel[] = "\x18";
 
 }  // namespace
@@ -52,10 +100,36 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
     return env;
 }
 
-TerminalTraits TraitsOf(const TerminalEnvironment& env, ProbeResult probe) {
+std::string_view ProbeBytes(const TerminalEnvironment& env) {
+    return env.term == "linux" ? kProbeWithoutPalette : kProbeWithPalette;
+}
+
+TerminalKind KindOf(const TerminalEnvironment& env, const ProbeResult& probe) {
+    // The name a terminal gives itself first: a multiplexer or a derived terminal may answer
+    // the attributes as the terminal it imitates.
+    if (!probe.version.empty()) {
+        for (const KnownTerminal& k : kKnownTerminals) {
+            if (StartsWithNoCase(probe.version, k.versionPrefix)) return k.kind;
+        }
+    }
+    if (probe.secondaryType >= 0) {
+        for (const KnownTerminal& k : kKnownTerminals) {
+            if (k.secondaryType == probe.secondaryType &&
+                (k.secondaryVersion < 0 || k.secondaryVersion == probe.secondaryVersion))
+                return k.kind;
+        }
+    }
+    if (env.term == "xterm-kitty") return TerminalKind::Kitty;
+    return TerminalKind::Unknown;
+}
+
+TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe) {
     const bool linuxConsole = env.term == "linux";
     TerminalTraits t;
-    t.colours = SaysTrueColour(env) ? ColourMode::TrueColour : ColoursFromTerm(env.term);
+    t.kind = KindOf(env, probe);
+    const KnownTerminal* known = Known(t.kind);
+    const bool knownTrueColour = known != nullptr && known->trueColour;
+    t.colours = SaysTrueColour(env) || knownTrueColour ? ColourMode::TrueColour : ColoursFromTerm(env.term);
     // The Linux console takes UTF-8 whatever the locale says.
     t.charset = SaysUtf8(env.locale) || linuxConsole ? Charset::Utf8 : Charset::Cp437;
     if (probe.column == 2) t.charset = Charset::Utf8;
@@ -67,8 +141,11 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, ProbeResult probe) {
     }
     // Private modes only where the terminal is known to be of the xterm family.
     const bool xtermClass = t.charset == Charset::Utf8 && !linuxConsole;
+    if (xtermClass && probe.palette) t.colours = ColourMode::IndexedPalette;
     t.synchronizedOutput = xtermClass;
-    t.cursorStyle = xtermClass && probe.over;
+    t.cursorStyle = xtermClass && probe.over && probe.acknowledged && known != nullptr && known->cursorStyle;
+    t.growsWindow = xtermClass && known != nullptr && known->growsWindow;
+    t.acknowledges = probe.acknowledged;
     return t;
 }
 
@@ -77,13 +154,17 @@ std::string_view TakeOverBytes(const TerminalTraits& traits) {
     return traits.cursorStyle ? "\x1b[3 q" : "";
 }
 
-void AppendRestoreBytes(const TerminalTraits& traits, std::string& bytes) {
-    if (traits.charset != Charset::Cp437) bytes += kCancel;
+void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& bytes) {
+    // CAN ends any escape or control string in progress. A CP437 caller's ANSI.SYS-style
+    // parser may draw it, so it gets only the ESC that begins the reset, which ends a
+    // half-sent CSI there.
+    if (cut && traits.charset != Charset::Cp437) bytes += kCancel;
     bytes += "\x1b[0m";
     if (traits.synchronizedOutput) bytes += "\x1b[?2026l";
     bytes += "\x1b[?7h\x1b[?25h";
     if (traits.cursorStyle) bytes += "\x1b[0 q";
     if (traits.colours == ColourMode::LinuxPalette) bytes += "\x1b]R";
+    if (traits.colours == ColourMode::IndexedPalette) bytes += "\x1b]104\x1b\\";
 }
 
 }  // namespace pc::terminal

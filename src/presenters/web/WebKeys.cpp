@@ -31,7 +31,22 @@ NamedKey NamedKeyOf(std::string_view name) {
     return NamedKey::None;
 }
 
+// Ctrl with a key the browser acts on: V, its paste, which comes back as text;
+// Ctrl+Shift+letter, its tools and a hard reload; Ctrl with a digit or sign but Ctrl+2 (the
+// PC's Ctrl+@), its zoom (plus, minus, 0) and its tabs. The PC's control characters come
+// from Ctrl+letter alone.
+bool BrowsersCtrlKey(char32_t character, bool shift) {
+    const bool letter = (character >= U'a' && character <= U'z') || (character >= U'A' && character <= U'Z');
+    if (character == U'v' || character == U'V') return true;
+    if (letter) return shift;
+    return character != U'2' && character != U'@';
+}
+
 }  // namespace
+
+bool HasWholeCharacter(std::string_view text) {
+    return !text.empty() && text.size() >= kit::Utf8Length(static_cast<std::uint8_t>(text.front()));
+}
 
 KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m) {
     kit::KeyPress press;
@@ -43,14 +58,16 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
     // AltGr arrives as Ctrl and Alt together, with the character it makes.
     press.altGr = m.ctrl && m.alt;
     press.named = NamedKeyOf(key);
+    // F5 reloads the page; the program gives the key no meaning, and leaving it to the
+    // browser is what a visitor expects (the page asks first when a run would be lost).
+    if (press.named == NamedKey::F5 && !m.shift && !m.ctrl && !m.alt) return {KeyAction::NotOurs, 0};
     if (!press.pause && press.named == NamedKey::None) {
         // A name longer than one character is a key the PC lacks (or a modifier alone).
         std::string_view rest = key;
         if (rest.empty()) return {KeyAction::NotOurs, 0};
         press.character = kit::TakeUtf8(rest);
         if (!rest.empty()) return {KeyAction::NotOurs, 0};
-        // Ctrl+V is the browser's paste, which comes back as text.
-        if (m.ctrl && !m.alt && (press.character == U'v' || press.character == U'V')) return {KeyAction::NotOurs, 0};
+        if (m.ctrl && !m.alt && BrowsersCtrlKey(press.character, m.shift)) return {KeyAction::NotOurs, 0};
     }
     if (code.size() == 4 && code.substr(0, 3) == "Key") {
         const char letter = static_cast<char>(code[3] | 0x20);

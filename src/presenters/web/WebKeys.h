@@ -3,6 +3,7 @@
 // tested without a browser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,5 +23,26 @@ using kit::KeyResult;
 // acts on: a modifier alone, a paste, a browser shortcut. A character key comes back as
 // its Word (or Dropped): never as Character.
 KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers modifiers);
+
+// True when `text` begins with as many bytes as its first UTF-8 character claims: a piece of
+// a longer text that ends inside a character leaves that character for the next piece.
+bool HasWholeCharacter(std::string_view text);
+
+// One piece of a long text, typed while `hasRoom()` says the keys still fit: gives the bytes
+// taken, always whole characters. Unless `last` (no piece follows), a character cut off at
+// the piece's end is left for the next piece; `afterCr` carries a CR at a piece's end over
+// to the next, so a CR LF split between them is one Enter.
+template <typename HasRoom, typename Type>
+std::size_t TypeTextPiece(std::string_view piece, bool last, bool& afterCr, HasRoom&& hasRoom, Type&& type) {
+    std::string_view rest = piece;
+    while (!rest.empty() && hasRoom()) {
+        if (!last && !HasWholeCharacter(rest)) break;
+        std::string_view after = rest;
+        kit::TakeUtf8(after);
+        kit::TypeText(rest.substr(0, rest.size() - after.size()), afterCr, type);
+        rest = after;
+    }
+    return piece.size() - rest.size();
+}
 
 }  // namespace pc::web

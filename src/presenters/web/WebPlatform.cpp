@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "presenters/kit/Clock.h"
 #include "presenters/kit/Keys.h"
@@ -27,14 +26,21 @@ EM_ASYNC_JS(void, PageSleep, (double ms), {
             if (performance.now() < end) return Module.zyphYield(step);
             // For the benchmarks, which time the program's waits against what they asked.
             if (Module.zyphSleepEnded) Module.zyphSleepEnded(start, ms);
+            // Keys the page holds (a long paste) go in as the program takes them.
+            Module.zyphSlept();
             resolve();
         }
         if (ms > 6) setTimeout(step, ms - 3);
         else Module.zyphYield(step);
     });
 });
+// The program waits for a key: its screen has settled, and the page may hand it the keys it
+// holds; either is done once the program is paused, so no call of the page's runs inside it.
 EM_ASYNC_JS(void, PageWaitForInput, (), {
-    await new Promise(function(resolve) { Module.zyphWake = resolve; });
+    await new Promise(function(resolve) {
+        Module.zyphWake = resolve;
+        Module.zyphWaiting();
+    });
     Module.zyphWake = null;
 });
 EM_ASYNC_JS(void, PageWaitForever, (), {
@@ -52,30 +58,28 @@ constexpr double kBeepSeconds = 0.12;
 
 }  // namespace
 
-WebPlatform::WebPlatform() : picture_(vga::kPictureBytes), shown_(vga::kPictureBytes) {}
+WebPlatform::WebPlatform() : picture_(vga::kPictureBytes) {}
 
-bool WebPlatform::KeyDown(std::string_view key, std::string_view code, Modifiers modifiers) {
-    const KeyResult r = TranslateKey(key, code, modifiers);
-    switch (r.action) {
-    case KeyAction::NotOurs: return false;
-    case KeyAction::Character:  // a character comes back as its word
-    case KeyAction::Dropped: return true;
-    case KeyAction::Word: Type(r.word); break;
-    case KeyAction::Break:
-        if (machine_) typedAhead_.Break(*machine_);
-        break;
-    }
+bool WebPlatform::TypeWord(std::uint16_t word) {
+    if (!machine_ || typedAhead_.room() <= 0) return false;
+    typedAhead_.Type(word, *machine_);
     Wake();
     return true;
 }
 
-void WebPlatform::Paste(std::string_view utf8) {
-    kit::TypeText(utf8, [this](std::uint16_t word) { Type(word); });
+std::size_t WebPlatform::TypeText(std::string_view text, bool first, bool last) {
+    if (!machine_) return 0;
+    if (first) textAfterCr_ = false;
+    const std::size_t taken = TypeTextPiece(
+        text, last, textAfterCr_, [this] { return typedAhead_.room() > 0; },
+        [this](std::uint16_t word) { typedAhead_.Type(word, *machine_); });
     Wake();
+    return taken;
 }
 
-void WebPlatform::Type(std::uint16_t word) {
-    if (machine_) typedAhead_.Type(word, *machine_);
+void WebPlatform::PressBreak() {
+    if (machine_) typedAhead_.Break(*machine_);
+    Wake();
 }
 
 void WebPlatform::TakeTypedAhead() {
@@ -88,26 +92,11 @@ void WebPlatform::Wake() {
 
 double WebPlatform::DrawFrame(double seconds) {
     const BlinkPhase phase = BlinkPhaseAt(seconds);
-    vga::DrawTextMode(machine_->text, machine_->dac, machine_->video, phase, picture_.data());
+    changes_ = vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_,
+                                        picture_.data());
     drawn_ = machine_->DisplayGeneration();
-    FindChangedRows();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
     return (NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;
-}
-
-void WebPlatform::FindChangedRows() {
-    // By text rows: a change never spans less than a cell's 16 lines.
-    constexpr std::size_t kBandBytes = std::size_t{vga::kWidth} * 4 * vga::kCellHeight;
-    changedTop_ = vga::kHeight;
-    changedBottom_ = 0;
-    for (int row = 0; row < TextBuffer::kRows; ++row) {
-        const std::size_t at = std::size_t(row) * kBandBytes;
-        if (std::memcmp(&picture_[at], &shown_[at], kBandBytes) == 0) continue;
-        std::memcpy(&shown_[at], &picture_[at], kBandBytes);
-        if (changedTop_ == vga::kHeight) changedTop_ = row * vga::kCellHeight;
-        changedBottom_ = (row + 1) * vga::kCellHeight;
-    }
-    if (changedBottom_ == 0) changedTop_ = 0;
 }
 
 void WebPlatform::AskForFrame() {

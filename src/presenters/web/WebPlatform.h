@@ -11,6 +11,7 @@
 #include "pc/Machine.h"
 #include "pc/Platform.h"
 #include "presenters/kit/TypedAhead.h"
+#include "presenters/picture/TextModePicture.h"
 #include "presenters/web/WebKeys.h"
 
 namespace pc::web {
@@ -21,19 +22,30 @@ public:
 
     void Attach(Machine& machine) override { machine_ = &machine; }
 
-    // From the page's event listeners, at any time, the program running or waiting. True
-    // when the key was the PC's (the page then keeps it from the browser).
-    bool KeyDown(std::string_view key, std::string_view code, Modifiers modifiers);
-    void Paste(std::string_view utf8);
+    // From the page's event listeners and waits, while the program is paused in a wait: each
+    // call returns before the program goes on, so none of them may wait itself.
+    //
+    // The PC's typed-ahead queue is bounded; the page keeps what is typed past it (a long
+    // paste, say) and feeds it as Room() allows, so nothing is refused and nothing grows
+    // without end inside the program.
+    int Room() const { return typedAhead_.room(); }
+    // False when there is no room; the page keeps the word for later.
+    bool TypeWord(std::uint16_t word);
+    // Types UTF-8 `text` as characters until there is no room, and gives the bytes it took,
+    // always whole characters. `first` starts a new text (a line end split between two
+    // pieces is one Enter); `last` says no piece follows, so a broken character at its end
+    // is dropped rather than waited for.
+    std::size_t TypeText(std::string_view text, bool first, bool last);
+    // Ctrl+Break, which throws away the keys typed before it, as the page does its own.
+    void PressBreak();
 
     // Draws the picture as it stands at `seconds` of page time. Gives the milliseconds until
     // the blinking cursor or text next changes, or -1 when nothing on screen blinks.
     double DrawFrame(double seconds);
     const std::uint8_t* Picture() const { return picture_.data(); }
-    // The pixel rows [top, bottom) in which this frame differs from the one before: all the
-    // page need copy to its canvas (a blinking cursor is 16 rows, not 400).
-    int ChangedTop() const { return changedTop_; }
-    int ChangedBottom() const { return changedBottom_; }
+    // The areas in which this frame differs from the one before: all the page need copy to
+    // its canvas (a blinking cursor is its cell, not the picture).
+    const vga::PictureChanges& Changes() const { return changes_; }
 
     // Platform
     std::uint64_t Now() override;
@@ -45,18 +57,17 @@ public:
     [[noreturn]] void Exit(int code) override;
 
 private:
-    void FindChangedRows();
     // A frame is asked of the page only when the picture can have changed.
     void AskForFrame();
     void TakeTypedAhead();
-    void Type(std::uint16_t word);
     void Wake();
 
     Machine* machine_ = nullptr;
     kit::TypedAhead typedAhead_;
+    bool textAfterCr_ = false;
     std::vector<std::uint8_t> picture_;
-    std::vector<std::uint8_t> shown_;  // the frame before, as the canvas has it
-    int changedTop_ = 0, changedBottom_ = 0;
+    vga::DrawnPicture drawnPicture_;  // what picture_, and so the canvas, shows
+    vga::PictureChanges changes_;
     DisplayGenerations drawn_{};
 };
 
