@@ -13,6 +13,12 @@ esac
 cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+# The web page, built with emscripten for its tests, which ctest runs in headless Chromium
+# against this build's program beside the others. Once, with the debug preset; the
+# sanitizers do not reach into the page.
+if [ "$preset" = debug ]; then
+  ZYPH_WERROR=ON "$top/scripts/web.sh" build
+fi
 ctest --preset "$preset" -j "$(nproc)"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a
@@ -38,10 +44,4 @@ if [ "$preset" = debug ]; then
       exit 1
     fi
   done
-fi
-
-# The web page: built with emscripten and run in headless Chromium against this build's
-# program. Once, with the debug preset; the sanitizers do not reach into the page.
-if [ "$preset" = debug ]; then
-  ZYPH_WERROR=ON ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
 fi
