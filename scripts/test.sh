@@ -19,7 +19,11 @@ cmake --build --preset "$preset"
 if [ "$preset" = debug ]; then
   ZYPH_WERROR=ON "$top/scripts/web.sh" build
 fi
-ctest --preset "$preset" -j "$(nproc)"
+# Most black-box tests spend their time waiting on the program's fades, not on a core, so
+# even a 2-core machine runs four side by side.
+jobs="$(nproc)"
+[ "$jobs" -ge 4 ] || jobs=4
+ctest --preset "$preset" -j "$jobs"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a
 # packaging tool gone missing shows here: its dependencies must have been read from the
