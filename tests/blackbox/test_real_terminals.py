@@ -1,6 +1,7 @@
-"""zyphgen in a real xterm on an X server of its own (Xvfb), run from a shell as a person runs
-it, typed at with xdotool and read back through xterm's own screen dump (dump-html), which
-gives each cell's character and colours as xterm shows them. Skipped where xterm, Xvfb or
+"""zyphgen in real terminals on an X server of its own (Xvfb), run from a shell as a person
+runs it and typed at with xdotool: in xterm, read back through xterm's own screen dump
+(dump-html), which gives each cell's character and colours as xterm shows them; in mlterm,
+through what the shell finds after the run. Each is skipped where its terminal, Xvfb or
 xdotool is missing."""
 
 import glob
@@ -14,7 +15,7 @@ import unittest
 
 from harness import ZYPHGEN, read_bytes, scratch_folder, vga_hex
 
-TOOLS = ("xterm", "Xvfb", "xdotool")
+TOOLS = ("Xvfb", "xdotool")
 DUMP_KEY = "F12"
 # A dump's text runs: each span's colours, then its characters.
 SPAN = re.compile(r"<span class='[^']*' style='color: rgb\(([^)]*)\); background: rgb\(([^)]*)\)'>(.*?)</span>", re.S)
@@ -63,18 +64,18 @@ class XServer:
         self.process.wait(10)
 
 
-class Xterm:
-    """An xterm running `command` in a shell in `folder`; F12 dumps its screen there."""
+class Terminal:
+    """A terminal program (`argv`, then the command's own argv) running `command` in a shell
+    in `folder`, typed at with xdotool."""
 
-    def __init__(self, server, folder, command):
+    def __init__(self, server, folder, argv, command):
         self.folder = folder
         self.env = dict(os.environ, DISPLAY=server.display, LANG="C.UTF-8")
         for name in ("COLORTERM", "LC_ALL", "LC_CTYPE", "TERM"):
             self.env.pop(name, None)
-        self.process = subprocess.Popen(
-            ["xterm", "-geometry", "80x25", "-xrm", "XTerm*VT100.translations: #override <Key>%s: dump-html()"
-             % DUMP_KEY, "-e", "sh", "-c", command],
-            cwd=folder, env=self.env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "xterm.log"), "wb"))
+        with open(os.path.join(folder, "terminal.log"), "wb") as log:
+            self.process = subprocess.Popen([*argv, "sh", "-c", command], cwd=folder, env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=log)
         self.window = self.wait_window()
 
     def xdotool(self, *args):
@@ -90,14 +91,27 @@ class Xterm:
                 self.xdotool("windowfocus", "--sync", ids[-1])
                 return ids[-1]
             time.sleep(0.1)
-        with open(os.path.join(self.folder, "xterm.log"), errors="replace") as f:
-            raise AssertionError("xterm showed no window: %s" % f.read())
+        with open(os.path.join(self.folder, "terminal.log"), errors="replace") as f:
+            raise AssertionError("the terminal showed no window: %s" % f.read())
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", "--", text)
 
     def key(self, name):
         self.xdotool("key", name)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait(10)
+
+
+class Xterm(Terminal):
+    """An xterm, which dumps its screen into the folder at F12."""
+
+    def __init__(self, server, folder, command):
+        super().__init__(server, folder, ["xterm", "-geometry", "80x25", "-xrm",
+                                          "XTerm*VT100.translations: #override <Key>%s: dump-html()" % DUMP_KEY,
+                                          "-e"], command)
 
     def screen(self):
         """The screen as xterm holds it now."""
@@ -125,18 +139,21 @@ class Xterm:
                 raise AssertionError("no %r at %d,%d; the screen:\n%s" % (text, column, row, seen))
             time.sleep(0.2)
 
-    def close(self):
-        self.process.kill()
-        self.process.wait(10)
+
+def needs(terminal):
+    return unittest.skipUnless(all(shutil.which(t) for t in (terminal, *TOOLS)),
+                               "needs %s, Xvfb and xdotool" % terminal)
 
 
-@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs xterm, Xvfb and xdotool")
-class InXterm(unittest.TestCase):
+class OnAnXServer(unittest.TestCase):
     def setUp(self):
         self.server = XServer()
         self.addCleanup(self.server.stop)
         self.folder = scratch_folder(self)
 
+
+@needs("xterm")
+class InXterm(OnAnXServer):
     def test_a_form_typed_in_xterm_is_the_byte_exact_file_and_the_shell_gets_its_terminal_back(self):
         # After the run, the shell's own output: the exit code, and a red of xterm's palette.
         command = "%s; echo exit=$?; printf '\\033[31mR\\033[0m\\n'; exec sleep 60" % ZYPHGEN
@@ -176,6 +193,33 @@ class InXterm(unittest.TestCase):
         self.assertEqual(lines[0], b" zyph  [ReQueSTS]")
         self.assertEqual(lines[2], b"bbs name       : THE GRID")
         self.assertEqual(lines[6], b"bbs program    : HOMEBREW")
+
+
+@needs("mlterm")
+class InMlterm(OnAnXServer):
+    def test_the_shell_is_heard_after_the_run(self):
+        # mlterm keeps reading a control string it takes for unfinished until the next
+        # sequence: whatever the run leaves so swallows the shell's next output. The shell
+        # writes one letter at a line's start after the run and asks where the cursor is:
+        # the second column only if the letter was drawn.
+        command = ("touch started; %s; echo exit=$? > exit.txt; stty raw -echo; printf '\\rM\\033[6n'; "
+                   "timeout --foreground 2 dd bs=1 count=16 of=answer 2>/dev/null; stty sane; exec sleep 60") % ZYPHGEN
+        t = Terminal(self.server, self.folder, ["mlterm", "-g", "80x25", "-e"], command)
+        self.addCleanup(t.close)
+        exit_file = os.path.join(self.folder, "exit.txt")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(os.path.join(self.folder, "started")) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(1)  # the run has the terminal
+        for key in ("n", " ", "x"):
+            t.type(key)
+            time.sleep(0.3)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(os.path.join(self.folder, "answer")) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(2.5)  # the answer, or dd's time for it, is over
+        self.assertEqual(read_bytes(exit_file), b"exit=0\n")
+        self.assertRegex(read_bytes(os.path.join(self.folder, "answer")), rb"^\x1b\[\d+;2R$")
 
 
 if __name__ == "__main__":
