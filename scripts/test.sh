@@ -13,7 +13,17 @@ esac
 cd "$top"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset" -j "$(nproc)"
+# The web page, built with emscripten for its tests, which ctest runs in headless Chromium
+# against this build's program beside the others. Once, with the debug preset; the
+# sanitizers do not reach into the page.
+if [ "$preset" = debug ]; then
+  ZYPH_WERROR=ON "$top/scripts/web.sh" build
+fi
+# Most black-box tests spend their time waiting on the program's fades, not on a core, so
+# even a 2-core machine runs four side by side.
+jobs="$(nproc)"
+[ "$jobs" -ge 4 ] || jobs=4
+ctest --preset "$preset" -j "$jobs"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a
 # packaging tool gone missing shows here: its dependencies must have been read from the
@@ -38,10 +48,4 @@ if [ "$preset" = debug ]; then
       exit 1
     fi
   done
-fi
-
-# The web page: built with emscripten and run in headless Chromium against this build's
-# program. Once, with the debug preset; the sanitizers do not reach into the page.
-if [ "$preset" = debug ]; then
-  ZYPH_WERROR=ON ZYPHGEN="$top/build-$preset/zyphgen" "$top/scripts/web.sh" test
 fi

@@ -38,7 +38,10 @@ def loud(chunk):
 
 
 class MusicOnDisk(unittest.TestCase):
-    def run_with(self, answer, module):
+    def run_with(self, answer, module, listen=1.0):
+        """One run to the menu and out, listening on the intro for `listen` seconds: several
+        song lengths where music plays; where none may, long enough for the output's first
+        buffers to have come had it started (it starts with the intro, or never)."""
         folder = scratch_folder(self)
         audio = os.path.join(folder, "audio.raw")
         if module is not None:
@@ -49,8 +52,7 @@ class MusicOnDisk(unittest.TestCase):
             s.wait_text(26, 5, "want some muzic :")
             s.send(answer)
             s.wait_text(56, 13, "zyph")
-            # Several song lengths on the intro.
-            s.pump(5.0)
+            s.pump(listen)
             during = read_bytes(audio) if os.path.exists(audio) else b""
             s.send(" ")
             s.wait_text(16, 14, "[ 1 ]  member application")
@@ -63,7 +65,7 @@ class MusicOnDisk(unittest.TestCase):
         return during, size_at_end, size_after, raw
 
     def test_y_plays_on_past_several_song_lengths_and_stops_with_the_process(self):
-        during, at_end, after, _ = self.run_with("y", short_module())
+        during, at_end, after, _ = self.run_with("y", short_module(), listen=5.0)
         self.assertGreater(len(during), 3 * BYTES_PER_SECOND)
         # The last half second before leaving the intro, nearly four song lengths in.
         self.assertGreater(loud(during[-BYTES_PER_SECOND // 2:]), 1000)

@@ -113,7 +113,10 @@ class WaysOut(unittest.TestCase):
         self.assertTrue(s.raw.endswith(b"\x1b[?25h") or b"\x1b[?25h" in s.raw[-64:])
 
     def test_exit_keys_end_with_code_zero(self):
-        for key in ["x", "X", "q", "Q", "esc", "pgdn", "shift-f5"]:
+        # Every exit key is a case on the test machine; here each way a key reaches the
+        # program from a terminal: a plain key, a lone Esc (told from the start of a
+        # sequence by the pause after it) and a key's sequence.
+        for key in ["x", "esc", "pgdn"]:
             with self.subTest(key=key), Session() as s:
                 to_menu(s)
                 s.send(key)

@@ -1,11 +1,13 @@
-"""A long run of random typing through a real pseudo-terminal, across the menu and the three
-forms: the program must neither crash nor hang, must leave when told, must put the terminal
-back, and every answer file it wrote must still be whole CR LF lines.
+"""Runs of random typing through a real pseudo-terminal, across the menu and the three forms:
+the program must neither crash nor hang, must leave when told, must put the terminal back,
+and every answer file it wrote must still be whole CR LF lines.
 
-The stream is random but seeded (ZYPH_SOAK_SEED picks another seed; the one used is
-printed), and it is written as fast as the terminal takes it while the program's output is
-read, so the program's key buffer and the terminal's input queue are full for most of the
-run."""
+Each stream is random but seeded, one test per seed so that the runs, which mostly wait on
+the program's fades, go side by side (ZYPH_SOAK_SEED=N adds a test of seed N, named as the
+others with N at its end; each prints its seed). It is written as fast as the terminal takes it while the program's output is read,
+so the program's key buffer and the terminal's input queue are full for most of the run.
+Far longer runs of the same typing, where the fades take no time, are the test machine's
+(the scenario tests' soak)."""
 
 import fcntl
 import os
@@ -20,12 +22,12 @@ import unittest
 from harness import Session, read_bytes
 from test_shell import to_menu
 
-SEED = int(os.environ.get("ZYPH_SOAK_SEED", "20240611"))
-RANDOM_BYTES = 100_000
-# The whole run, typing and checks, must end within this (it takes about a minute); a hang
-# fails here, and so does typing meant for a field that fell on the menu, whose every key
-# costs a fade.
-TIME_LIMIT = 170.0
+SEEDS = [20240611, 7, 1993, 4242] + [int(n) for n in os.environ.get("ZYPH_SOAK_SEED", "").split() if n.isdigit()]
+RANDOM_BYTES = 12_000
+# The whole run, typing and checks, must end within this (it takes about eight seconds); a
+# hang fails here, and so does typing meant for a field that fell on the menu, whose every
+# key costs a fade.
+TIME_LIMIT = 90.0
 # A program that neither reads a key nor writes anything for this long has hung.
 STALL_LIMIT = 15.0
 
@@ -160,9 +162,9 @@ def pending_input(fd):
 
 
 class Soak(unittest.TestCase):
-    def test_random_typing_across_menu_and_forms(self):
-        print("\nsoak seed %d (set ZYPH_SOAK_SEED to repeat another)" % SEED, flush=True)
-        maker = StreamMaker(random.Random(SEED))
+    def random_typing_across_menu_and_forms(self, seed):
+        print("\nsoak seed %d" % seed, flush=True)
+        maker = StreamMaker(random.Random(seed))
         tokens, last_answers = maker.make()
         print("soak: %d random bytes; forms 1, 2, 3 filled %d, %d, %d times" % (
             maker.random_bytes, *maker.forms_done.values()), flush=True)
@@ -278,6 +280,17 @@ class Soak(unittest.TestCase):
         # The file is the form's last visit, which was typed plainly.
         for number, (line, answer) in enumerate(zip(lines[2:], last_answers), 3):
             self.assertTrue(line.endswith(b": " + answer), "line %d: %r" % (number, line))
+
+
+def add_seed(seed):
+    def test(self):
+        self.random_typing_across_menu_and_forms(seed)
+    test.__name__ = "test_random_typing_across_menu_and_forms_seed_%d" % seed
+    setattr(Soak, test.__name__, test)
+
+
+for _seed in SEEDS:
+    add_seed(_seed)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from page import Browser, Page, Server, CTRL, SHIFT
+from page import SITE, Browser, Page, Server, CTRL, SHIFT
 import vga
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "blackbox"))
@@ -18,6 +18,8 @@ PROMPT_CURSOR = (45, 4)  # zero-based: the answer cell, where the program puts t
 
 def setUpModule():
     global server, browser
+    if not os.path.exists(os.path.join(SITE, "index.html")):
+        raise unittest.SkipTest("the page is not built in %s (scripts/web.sh build makes it)" % SITE)
     server = Server()
     browser = Browser()
 
