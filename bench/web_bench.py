@@ -7,8 +7,10 @@ headless Chromium:
   fades          the intro's fade-out and the menu's fade-in, 128 waits of 3 ms: their
                  length against the sum of their waits
   at rest        the browser's CPU and the page's frames while the menu waits for a key
-  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second, and
-                 the lines each blink redraws
+  blinking       the same at the music prompt, whose cursor blinks 8.75 times a second, what
+                 each blink puts on the canvas, and beside it the browser's own cost of
+                 showing and hiding a bare element as often on an empty page: the least any
+                 blinking cursor can cost in this browser
   typing         100,000 key events and a 1 MiB paste: how fast the program takes them
 
   bench/web_bench.py [--loads N] [--idle S]
@@ -129,17 +131,30 @@ def main():
               "   (goal: nothing beyond the empty page's, no frames)" % (busy, drawn, blank))
         print("  (no DOS emulator's page measured beside it: none is at hand offline)")
 
-        # A blinking cursor redraws the cursor's band of 16 lines, not the picture.
+        # A blinking cursor is an element of its own over the canvas: a blink puts nothing on
+        # the canvas, and shows or hides that element.
         page = Page(browser, server.url + "?blinking")
         test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})
-        page.js("""window.bands = []; const put = CanvasRenderingContext2D.prototype.putImageData;
+        page.js("""window.puts = []; const put = CanvasRenderingContext2D.prototype.putImageData;
             CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, dx, dy, w, h) {
-              window.bands.push(h === undefined ? image.height : h); return put.apply(this, arguments); };""")
+              window.puts.push(w === undefined ? [image.width, image.height] : [w, h]);
+              return put.apply(this, arguments); };""")
         busy, drawn = page_idle(browser, page, args.idle)
-        bands = sorted(set(page.js("window.bands")))
+        puts = page.js("window.puts")
+        # The same number of turns a second, of a bare element on an empty page.
+        interval = 1000.0 * args.idle / max(drawn, 1)
+        browser.call("Page.navigate", url="about:blank")
+        time.sleep(0.5)
+        browser.evaluate("""(() => { const e = document.body.appendChild(document.createElement('div'));
+            e.style.cssText = 'position:absolute;left:50%%;top:20%%;width:8px;height:2px;background:#aaa';
+            setInterval(() => { e.style.visibility = e.style.visibility ? '' : 'hidden'; }, %f); })()""" % interval)
+        time.sleep(0.5)
+        bare = idle_cpu(browser, args.idle)
         print("== blinking: the music prompt's cursor, %.0f s" % args.idle)
-        print("  the browser's CPU %.2f %% of a core, %d frames drawn (of %s lines); on an empty page %.2f %%"
-              "   (goal: at most 1 %%)" % (busy, drawn, bands or "no", blank))
+        print("  the browser's CPU %.2f %% of a core, %d frames drawn, %d areas put on the canvas %s"
+              "   (goal: at most 1 %%)" % (busy, drawn, len(puts), sorted(set(map(tuple, puts))) if puts else ""))
+        print("  a bare element shown and hidden as often on an empty page: %.2f %%; the empty page at rest: %.2f %%"
+              % (bare, blank))
 
         # A long day's typing: keys and pasted text at a full field, which takes them and
         # changes nothing, as fast as the page can hand them over.

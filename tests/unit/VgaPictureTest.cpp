@@ -113,6 +113,49 @@ TEST(VgaPicture, CursorFillsItsScanLinesWhileItsBlinkIsOn) {
     EXPECT_TRUE(pc::vga::PictureBlinks(m.text, m.video));
 }
 
+TEST(VgaPicture, CursorLaidOverThePictureWithoutItIsThePictureWithIt) {
+    // A presenter that shows the cursor on its own surface must show exactly what the VGA
+    // shows with the cursor in the picture: the same dots, the same colour.
+    struct Case {
+        const char* what;
+        std::uint8_t ch, attribute, start, end;
+        pc::BlinkPhase phase;
+        bool seen;
+    } cases[] = {
+        {"an underline on a blank", ' ', 0x1E, 6, 7, {true, true}, true},
+        {"a block over a line-drawing character takes the ninth column", 0xC4, 0x4E, 0, 7, {true, true}, true},
+        {"a blinking cell in its off phase hides the cursor's colour too", 'A', 0x9E, 6, 7, {true, false}, true},
+        {"the cursor's off phase", ' ', 0x1E, 6, 7, {false, true}, false},
+        {"a hidden cursor", ' ', 0x1E, 0x20, 0, {true, true}, false},
+        {"start past end shows nothing", ' ', 0x1E, 12, 4, {true, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::testing::TestMachine t;
+        auto& m = t.machine();
+        m.text.Put(79, 24, c.ch, c.attribute);
+        m.video.SetCursorPosition(79, 24);
+        m.video.SetCursorShape(c.start, c.end);
+        std::vector<std::uint8_t> with(pc::vga::kPictureBytes), laid(pc::vga::kPictureBytes);
+        pc::vga::DrawTextMode(m.text, m.dac, m.video, c.phase, with.data());
+        pc::vga::DrawTextMode(m.text, m.dac, m.video, {false, c.phase.charactersOn}, laid.data());
+        const auto mark = pc::vga::CursorMarkOf(m.text, m.dac, m.video, c.phase);
+        ASSERT_EQ(mark.has_value(), c.seen);
+        if (mark) {
+            for (int y = mark->area.y; y < mark->area.y + mark->area.height; ++y)
+                for (int x = mark->area.x; x < mark->area.x + mark->area.width; ++x) {
+                    std::uint8_t* p = &laid[(std::size_t(y) * pc::vga::kWidth + std::size_t(x)) * 4];
+                    p[0] = mark->colour.r, p[1] = mark->colour.g, p[2] = mark->colour.b;
+                }
+        }
+        EXPECT_TRUE(laid == with);
+    }
+    // Off the screen there is no cell to mark.
+    pc::testing::TestMachine t;
+    t.machine().video.SetCursorPosition(80, 3);
+    EXPECT_FALSE(pc::vga::CursorMarkOf(t.machine().text, t.machine().dac, t.machine().video, {true, true}));
+}
+
 TEST(VgaPicture, BlinkingCellShowsItsBackgroundInTheOffPhase) {
     pc::testing::TestMachine t;
     auto& m = t.machine();

@@ -246,10 +246,25 @@ class Page:
         self.b.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                     windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=modifiers)
 
-    # What is on the canvas: its own 720 x 400 pixels.
+    # What the screen shows in its own 720 x 400 dots: the canvas, and the cursor's element
+    # over it where it is seen, read back from where the page laid it out.
     def pixels(self):
         encoded = self.js("""(() => {
-            const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+            const canvas = document.getElementById('screen');
+            const d = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
+            const cursor = document.getElementById('cursor');
+            const style = cursor && getComputedStyle(cursor);
+            if (style && style.display !== 'none' && style.visibility === 'visible') {
+                const c = canvas.getBoundingClientRect(), r = cursor.getBoundingClientRect();
+                const dots = [(r.left - c.left) * 720 / c.width, (r.top - c.top) * 400 / c.height,
+                              (r.right - c.left) * 720 / c.width, (r.bottom - c.top) * 400 / c.height];
+                const [x0, y0, x1, y1] = dots.map(Math.round);
+                if (dots.some(v => Math.abs(v - Math.round(v)) > 0.05))
+                    throw new Error('the cursor is not on whole dots: ' + dots);
+                const rgb = style.backgroundColor.match(/\d+/g).map(Number);
+                for (let y = y0; y < y1; y++)
+                    for (let x = x0; x < x1; x++) d.set(rgb, (y * 720 + x) * 4);
+            }
             let s = '';
             for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
             return btoa(s);

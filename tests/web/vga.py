@@ -32,15 +32,26 @@ def dac_entry(index):
 
 
 def widen(six):
-    return (six * 255 + 31) // 63
+    """The DAC is a linear converter: level v of 63 is v/63 of full scale, on 0-255 the
+    nearest whole step (85v/21 never falls halfway)."""
+    return round(six * 255 / 63)
+
+
+LEVEL_SHOWN_AS = {widen(v): v for v in range(64)}
+
+
+def faded(level):
+    """The power-on DAC as a fade's step leaves it: every 6-bit component scaled by level/63,
+    the fraction dropped."""
+    return lambda index: tuple(level * c // 63 for c in dac_entry(index))
 
 
 def colour(number, dac=dac_entry):
     return tuple(widen(v) for v in dac(ATTRIBUTE_MAP[number & 15]))
 
 
-def cell_pixels(ch, attribute):
-    fg, bg = colour(attribute & 15), colour((attribute >> 4) & 7)
+def cell_pixels(ch, attribute, dac=dac_entry):
+    fg, bg = colour(attribute & 15, dac), colour((attribute >> 4) & 7, dac)
     rows = []
     for line in range(16):
         dots = GLYPHS[ch][line]
@@ -57,3 +68,41 @@ def screen_image(name):
     assert data[:5] == b"XBIN\x1a" and data[10] == 0, name  # no palette, font or compression
     cells = data[11:11 + 4000]
     return [(cells[i], cells[i + 1]) for i in range(0, 4000, 2)]
+
+
+def fade_level(dot, image, skip=(), checked=()):
+    """The fade level at which a picture, `dot(x, y)` its dot's colour, shows the screen
+    `image`: the level read from a lit dot at full intensity, and then every cell (but
+    `skip`) held against the VGA's picture at that level, unless that level is among those
+    `checked` already. Fails naming what differs."""
+    cells = screen_image(image)
+    index = next(i for i, (ch, at) in enumerate(cells)
+                 if (i % 80, i // 80) not in skip and any(GLYPHS[ch]) and 63 in dac_entry(ATTRIBUTE_MAP[at & 15]))
+    ch, at = cells[index]
+    line, x = next((l, x) for l in range(16) for x in range(8) if GLYPHS[ch][l] & (0x80 >> x))
+    full = dac_entry(ATTRIBUTE_MAP[at & 15]).index(63)
+    shown = dot((index % 80) * 9 + x, (index // 80) * 16 + line)[full]
+    assert shown in LEVEL_SHOWN_AS, "%d is no DAC level's colour" % shown
+    level = LEVEL_SHOWN_AS[shown]
+    if level in checked:
+        return level
+    palette = faded(level)
+    for i, (ch, at) in enumerate(cells):
+        column, row = i % 80, i // 80
+        if (column, row) in skip:
+            continue
+        expected = cell_pixels(ch, at, palette)
+        for line in range(16):
+            for x in range(9):
+                got = dot(column * 9 + x, row * 16 + line)
+                assert got == expected[line][x], "at level %d the cell %s shows %s, not %s" % (
+                    level, (column, row), got, expected[line][x])
+    return level
+
+
+def shows(dot, image):
+    """Whether the picture shows the screen `image` at full brightness."""
+    try:
+        return fade_level(dot, image) == 63
+    except AssertionError:
+        return False

@@ -24,6 +24,10 @@ def main():
         page.type("THE GRID\r")
         page.type("OPERATOR\r")
         time.sleep(0.5)
+        # With the cursor in its on phase, just turned on, so that it is in the picture.
+        cursor = "getComputedStyle(document.getElementById('cursor')).visibility === 'visible'"
+        page.wait_for("!(%s)" % cursor)
+        page.wait_for(cursor)
         shot = browser.call("Page.captureScreenshot", format="png")
         with open(sys.argv[1], "wb") as f:
             f.write(base64.b64decode(shot["data"]))

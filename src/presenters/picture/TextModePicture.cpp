@@ -54,13 +54,16 @@ CellLook LookOf(const DrawnPicture& state, int column, int row) {
     return look;
 }
 
+// The cursor is put into the glyph's dots, so the ninth column follows the same rule for it
+// as for the glyph: lit beside a lit eighth dot of a line-drawing character only.
+constexpr int kCursorDots = 0xFF;
+int CursorWidth(std::uint8_t ch) { return IsLineGraphics(ch) ? kCellWidth : kCellWidth - 1; }
+
 void DrawCell(const CellLook& look, std::uint8_t* cell) {
     constexpr std::size_t kRowBytes = std::size_t{kWidth} * 4;
     for (int line = 0; line < kCellHeight; ++line) {
         int dots = kVgaFont[look.ch][line];
-        // The cursor is put into the glyph's dots, so the ninth column follows the same rule
-        // for it as for the glyph.
-        if (look.cursor && line >= look.cursor->first && line <= look.cursor->last) dots = 0xFF;
+        if (look.cursor && line >= look.cursor->first && line <= look.cursor->last) dots = kCursorDots;
         std::uint8_t* p = cell + std::size_t(line) * kRowBytes;
         for (int x = 0; x < 8; ++x, p += 4) PutPixel(p, (dots & (0x80 >> x)) ? look.foreground : look.background);
         PutPixel(p, IsLineGraphics(look.ch) && (dots & 1) ? look.foreground : look.background);
@@ -80,6 +83,17 @@ DrawnPicture StateOf(const TextBuffer& text, const VgaDac& dac, const VideoBios&
 }
 
 }  // namespace
+
+std::optional<CursorMark> CursorMarkOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                                       BlinkPhase phase) {
+    const int column = video.CursorColumn(), row = video.CursorRow();
+    if (column < 0 || column >= TextBuffer::kColumns || row < 0 || row >= TextBuffer::kRows) return std::nullopt;
+    const CellLook look = LookOf(StateOf(text, dac, video, phase), column, row);
+    if (!look.cursor) return std::nullopt;
+    const PictureArea area{column * kCellWidth, row * kCellHeight + look.cursor->first, CursorWidth(look.ch),
+                           look.cursor->last - look.cursor->first + 1};
+    return CursorMark{area, look.foreground};
+}
 
 PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
                                    BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba) {

@@ -65,6 +65,17 @@ struct PictureChanges {
     std::array<PictureArea, TextBuffer::kRows> areas{};
 };
 
+// The cursor on its own, for a presenter that lays it over a picture drawn in the cursor's
+// off phase, so that its blink touches nothing else: the dots it covers there, all of them
+// in its colour. None while it is hidden, off the screen or in its off phase.
+struct CursorMark {
+    PictureArea area;
+    Rgb colour;
+    friend bool operator==(const CursorMark&, const CursorMark&) = default;
+};
+std::optional<CursorMark> CursorMarkOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
+                                       BlinkPhase phase);
+
 // Brings `rgba`, holding the picture `drawn` describes, up to the machine's state, drawing
 // only the cells whose look changed, and records the new state in `drawn`.
 PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,

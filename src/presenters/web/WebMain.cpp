@@ -39,6 +39,13 @@ std::string_view Input(int bytes) {
     return {input, static_cast<std::size_t>(std::clamp(bytes, 0, static_cast<int>(kInputBytes)))};
 }
 
+// An area of the picture handed to the page: x, y, width, height and one word more.
+int areaOut[5];
+int* AreaOut(const pc::vga::PictureArea& a) {
+    areaOut[0] = a.x, areaOut[1] = a.y, areaOut[2] = a.width, areaOut[3] = a.height;
+    return areaOut;
+}
+
 // What zyph_key gives for a key the PC has no plain word for.
 constexpr int kNotOurs = -1, kDropped = -2, kBreak = -3;
 
@@ -124,11 +131,17 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* zyph_picture() { return page ? page->Pi
 // The areas the frame changed: how many, and the `i`th's x, y, width and height in dots.
 EMSCRIPTEN_KEEPALIVE int zyph_changed_areas() { return page ? page->Changes().count : 0; }
 EMSCRIPTEN_KEEPALIVE const int* zyph_changed_area(int i) {
-    static int area[4];
     if (!page || i < 0 || i >= page->Changes().count) return nullptr;
-    const pc::vga::PictureArea& a = page->Changes().areas[static_cast<std::size_t>(i)];
-    area[0] = a.x, area[1] = a.y, area[2] = a.width, area[3] = a.height;
-    return area;
+    return AreaOut(page->Changes().areas[static_cast<std::size_t>(i)]);
+}
+// The cursor this frame lays over the picture: its area as above, then its colour as
+// 0xRRGGBB; none (a null pointer) while it is not seen.
+EMSCRIPTEN_KEEPALIVE const int* zyph_cursor_mark() {
+    if (!page || !page->Cursor()) return nullptr;
+    const pc::vga::CursorMark& c = *page->Cursor();
+    int* out = AreaOut(c.area);
+    out[4] = c.colour.r << 16 | c.colour.g << 8 | c.colour.b;
+    return out;
 }
 
 // Renders `frames` of sound; left then right floats are then at zyph_audio_channels().

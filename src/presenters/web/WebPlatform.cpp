@@ -92,8 +92,11 @@ void WebPlatform::Wake() {
 
 double WebPlatform::DrawFrame(double seconds) {
     const BlinkPhase phase = BlinkPhaseAt(seconds);
-    changes_ = vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_,
+    BlinkPhase withoutCursor = phase;
+    withoutCursor.cursorOn = false;
+    changes_ = vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, withoutCursor, drawnPicture_,
                                         picture_.data());
+    cursor_ = vga::CursorMarkOf(machine_->text, machine_->dac, machine_->video, phase);
     drawn_ = machine_->DisplayGeneration();
     if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
     return (NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,11 +42,17 @@ public:
 
     // Draws the picture as it stands at `seconds` of page time. Gives the milliseconds until
     // the blinking cursor or text next changes, or -1 when nothing on screen blinks.
+    //
+    // The cursor is not in the picture: the page lays it over the canvas on an element of
+    // its own, so that its blink leaves the canvas as it was and the browser has nothing of
+    // it to raster again.
     double DrawFrame(double seconds);
     const std::uint8_t* Picture() const { return picture_.data(); }
     // The areas in which this frame differs from the one before: all the page need copy to
-    // its canvas (a blinking cursor is its cell, not the picture).
+    // its canvas.
     const vga::PictureChanges& Changes() const { return changes_; }
+    // The cursor as this frame shows it over the picture.
+    const std::optional<vga::CursorMark>& Cursor() const { return cursor_; }
 
     // Platform
     std::uint64_t Now() override;
@@ -68,6 +75,7 @@ private:
     std::vector<std::uint8_t> picture_;
     vga::DrawnPicture drawnPicture_;  // what picture_, and so the canvas, shows
     vga::PictureChanges changes_;
+    std::optional<vga::CursorMark> cursor_;
     DisplayGenerations drawn_{};
 };
 

@@ -22,6 +22,7 @@ const zyphgenPage = (() => {
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
   const keys = $('keys');
+  const cursor = $('cursor');
   const statusLine = $('status');
   const again = $('again');
   const choose = $('choose');
@@ -142,12 +143,34 @@ const zyphgenPage = (() => {
         image.data.set(m.HEAPU8.subarray(at + from, at + to), from);
         context.putImageData(image, 0, 0, x, y, w, h);
       }
+      showCursor(m);
       page.frames++;
       if (page.firstPictureAt === null) page.firstPictureAt = performance.now();
       clearTimeout(inst.blinkTimer);
       inst.blinkTimer = 0;
       if (blinkIn >= 0 && !inst.ended) inst.blinkTimer = setTimeout(() => askForFrame(inst), blinkIn);
     });
+  }
+
+  // The cursor's element takes the place and colour the program gives for this frame; a
+  // blink only shows or hides it. Its place is kept in dots of the picture, as shares of the
+  // canvas, so it scales with it.
+  let cursorShown = '';
+  function showCursor(m) {
+    const at = m._zyph_cursor_mark() >> 2;
+    const mark = at ? [...m.HEAP32.subarray(at, at + 5)] : null;
+    cursor.hidden = !mark;
+    if (!mark) return;
+    const key = mark.join();
+    if (key === cursorShown) return;
+    cursorShown = key;
+    const [x, y, w, h, rgb] = mark;
+    const style = cursor.style;
+    style.left = (100 * x / WIDTH) + '%';
+    style.top = (100 * y / HEIGHT) + '%';
+    style.width = (100 * w / WIDTH) + '%';
+    style.height = (100 * h / HEIGHT) + '%';
+    style.backgroundColor = '#' + rgb.toString(16).padStart(6, '0');
   }
 
   function askForFrame(inst) {
