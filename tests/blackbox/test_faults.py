@@ -70,7 +70,11 @@ class WaysOutTable(unittest.TestCase):
     def test_a_stop_from_outside_gives_the_terminal_back_and_resume_repaints(self):
         with Session(own_session=False) as s:
             to_menu(s)
+            # In the menu's fade-in, with a frame's answer owed and the terminal slow to
+            # give it, as a loaded or far one is: the stop waits for it, and only so long.
+            time.sleep(0.1)
             s.proc.send_signal(signal.SIGTSTP)
+            time.sleep(0.3)
             s.pump(0.5)
             with open("/proc/%d/stat" % s.proc.pid) as f:
                 self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T")  # stopped

@@ -92,7 +92,9 @@ class Terminal:
                 return ids[-1]
             time.sleep(0.1)
         with open(os.path.join(self.folder, "terminal.log"), errors="replace") as f:
-            raise AssertionError("the terminal showed no window: %s" % f.read())
+            raise AssertionError("the terminal showed no window (it %s; windows there: %s): %s" % (
+                "ended with %s" % self.process.returncode if self.process.poll() is not None else "runs",
+                self.xdotool("search", "--name", "").split(), f.read()))
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", "--", text)

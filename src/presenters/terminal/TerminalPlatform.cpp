@@ -264,10 +264,20 @@ void TerminalPlatform::HandleSignals() {
 }
 
 void TerminalPlatform::StopHere() {
+    // The stop stays pending until it is let through below: while the answers owed are
+    // collected, the loop that collects them sees it again and must not stop anew (each
+    // stop inside the last, it ran out of stack).
+    if (stopping_) return;
+    stopping_ = true;
     // Give the terminal back while stopped, take it again, repainted, on resume.
     const bool stuck = !output_.Drain(100'000) || !CollectAnswers(100'000);
     GiveTerminalBack(stuck, 100'000);
+    // Answers still owed now come, if at all, to the shell's cooked terminal, which echoes
+    // them and keeps them from us: waiting for them after the resume held the repaint back
+    // until the answers were given up on.
+    unanswered_ = 0;
     session_.StopUntilContinued();
+    stopping_ = false;
     session_.Retake();
     writer_.Invalidate();
     takeOver_ = true;
