@@ -186,7 +186,7 @@ const std::vector<Case>& Cases() {
         {Csi("A") + kEsc + "x\x9b", {Ext(72), Ext(45), Ch(0x9B)}, true},
         // The terminal's answers among typed keys: none is a key, and the keys keep their
         // order around them.
-        {"a" + Csi("?64;1;2;6;9;15;16;17;18;21;22;28c") + "b" + Csi("?6c"), {Ch('a'), Da1(), Ch('b'), Da1()}},
+        {std::string("a") + Csi("?64;1;2;6;9;15;16;17;18;21;22;28c") + "b" + Csi("?6c"), {Ch('a'), Da1(), Ch('b'), Da1()}},
         {Csi(">41;388;0c") + Csi(">65;7600;1c") + Csi(">c") + "x", {Da2(41, 388), Da2(65, 7600), Da2(0, 0), Ch('x')}},
         // Control strings, while the probe's answers are awaited.
         {"1" + kEsc + "P>|XTerm(388)" + kEsc + "\\2", {Ch('1'), Str('P', ">|XTerm(388)"), Ch('2')}, false, false,
