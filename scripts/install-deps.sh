@@ -37,6 +37,8 @@ test_packages=(
   # the window tests: X server, window manager, typing, xwd, the menu entry check
   xvfb:/usr/bin/Xvfb openbox:/usr/bin/openbox xdotool:/usr/bin/xdotool x11-apps:/usr/bin/xwd
   desktop-file-utils:/usr/bin/desktop-file-validate
+  # the black-box tests in real terminals (with Xvfb and xdotool above)
+  xterm:/usr/bin/xterm mlterm:/usr/bin/mlterm
 )
 
 clang_packages=(

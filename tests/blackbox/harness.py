@@ -154,7 +154,7 @@ class AnsweringStream:
     "rrggbb". The requests are taken out of the bytes before `inner` (a pyte stream) sees
     them, and answered in turn with those it answers itself (the cursor report)."""
 
-    REQUEST = re.compile(rb"\x1b\[>0q|\x1b\[>c|\x1b\[c|\x1b\]4;1;\?\x1b\\|\x1b\]104\x1b\\|\x1b\]4;([^\x1b\x07]*)(?:\x1b\\|\x07)")
+    REQUEST = re.compile(rb"\x1b\[>0q|\x1b\[>c|\x1b\[c|\x1b\]4;1;\?\x1b\\|\x1b\]104(?:;[0-9;]*)?\x1b\\|\x1b\]4;([^\x1b\x07]*)(?:\x1b\\|\x07)")
     DEFAULT_PALETTE = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
                        "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
 

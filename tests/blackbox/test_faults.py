@@ -17,9 +17,9 @@ from test_shell import to_menu
 
 RESTORE = b"\x1b[?25h"
 # All of it, for an xterm-class terminal that answered the probe.
-# After a cut: CAN ends the sequence the dropped bytes may have left open. The terminal did
-# not name itself, so its cursor's shape was never changed.
-XTERM_RESTORE = b"\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"
+# After a cut: CAN and ST end the sequence the dropped bytes may have left open. The terminal
+# did not name itself, so its cursor's shape was never changed.
+XTERM_RESTORE = b"\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"
 
 
 def assert_shell_finds_the_terminal_as_it_was(test, s):
@@ -70,7 +70,11 @@ class WaysOutTable(unittest.TestCase):
     def test_a_stop_from_outside_gives_the_terminal_back_and_resume_repaints(self):
         with Session(own_session=False) as s:
             to_menu(s)
+            # In the menu's fade-in, with a frame's answer owed and the terminal slow to
+            # give it, as a loaded or far one is: the stop waits for it, and only so long.
+            time.sleep(0.1)
             s.proc.send_signal(signal.SIGTSTP)
+            time.sleep(0.3)
             s.pump(0.5)
             with open("/proc/%d/stat" % s.proc.pid) as f:
                 self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T")  # stopped

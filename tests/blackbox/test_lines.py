@@ -83,7 +83,7 @@ class SlowCaller(unittest.TestCase):
         self.assertEqual(full_picture, info_page())
         self.assertEqual(slow_picture, info_page())
         # Every frame asked to be answered, and none was left to be answered by the shell.
-        restore = raw.rfind(b"\x1b]104\x1b\\")
+        restore = raw.rfind(b"\x1b]104;")
         self.assertGreater(restore, raw.rfind(b"\x1b[c"))
         self.assertNotIn(b"\x18", raw)
 

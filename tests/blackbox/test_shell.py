@@ -101,6 +101,12 @@ class WindowSize(unittest.TestCase):
                 s.pump(0.3)
                 self.assertNotIn(b"\x1b[8;", bytes(s.raw))
                 self.assertIn("80 x 25", s.row(1))
+                s.send(" ")
+                s.send("x")
+                self.assertEqual(s.wait_exit(), 0)
+                # The shell's next output starts a line below the notice, not glued to it.
+                self.assertIn("80 x 25", s.row(1))
+                self.assertEqual(s.cursor(), (1, 2))
 
 
 class WaysOut(unittest.TestCase):

@@ -78,11 +78,20 @@ TEST(TerminalTraits, FromTheEnvironmentAndTheProbe) {
          Colour16, Utf8, true, false, true, false},
         {"a palette answer: its 16 entries are ours", {"xterm-256color", "truecolor", "C.UTF-8"},
          Answered(2, "XTerm(388)", 41, 388, true), IndexedPalette, Utf8, true, true, true, true},
+        // Konsole 22.12 answers the query with its scheme's colours and ignores every setting.
+        {"Konsole's palette answer: it keeps its own colours, so truecolour", {"xterm-256color", "", "C.UTF-8"},
+         Answered(2, "Konsole 22.12.3", 1, 115, true), TrueColour, Utf8, true, true, true, false},
+        {"mlterm's palette answer: its entries are ours", {"xterm", "", "en_US.UTF-8"},
+         Answered(2, "", 24, 279, true), IndexedPalette, Utf8, true, true, true, true},
         {"the Linux console: its palette, UTF-8 whatever the locale, no private modes", {"linux", "", "C"},
          kUtf8Answer, LinuxPalette, Utf8, false, false, true, false},
         {"a locale without UTF-8 guesses CP437", {"ansi", "", "C"}, kNoAnswer, Colour16, Cp437, false, false, false,
          false},
         {"no locale at all guesses CP437", {"xterm", "", ""}, kPending, Colour16, Cp437, false, false, false, false},
+        {"no locale and no answer from an xterm by name: a web terminal, UTF-8", {"xterm", "", ""}, kNoAnswer,
+         Colour16, Utf8, true, false, false, false},
+        {"no locale and no answer from another name keeps the CP437 guess", {"ansi", "", ""}, kNoAnswer, Colour16,
+         Cp437, false, false, false, false},
         {"a CP437 answer: a board's caller, 16 colours, nothing private", {"xterm-256color", "", "C.UTF-8"},
          Answered(4, "", -1, -1, true), Colour16, Cp437, false, false, true, false},
         {"a CP437 caller that says truecolour keeps it", {"xterm", "truecolor", "C.UTF-8"}, kCp437Answer, TrueColour,
@@ -157,14 +166,23 @@ TEST(TerminalTraits, TheRestoreCancelsOnlyACutSequenceThenPutsEveryModeBack) {
     const RestoreCase cases[] = {
         {"xterm, an ordinary end: no CAN for a terminal to draw", xterm, false,
          "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
-        {"xterm after a cut frame", xterm, true, "\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
+        // ST too: mlterm does not cancel a CSI on CAN and draws its rest after the reset.
+        {"xterm after a cut frame", xterm, true, "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
+        {"Konsole after a cut: ST alone, as it draws CAN",
+         TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3", 1, 115, true)), true,
+         "\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
+        {"Konsole, an ordinary end", TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3")),
+         false, "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
         {"an unnamed terminal", TraitsOf({"xterm", "", "C.UTF-8"}, kNoAnswer), false,
          "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h"},
         {"the Linux console, its palette reset too", TraitsOf({"linux", "", "C.UTF-8"}, kUtf8Answer), false,
          "\x1b[0m\x1b[?7h\x1b[?25h\x1b]R"},
-        {"a palette set through OSC 4 comes back with OSC 104",
+        {"the Linux console after a cut: CAN, which it takes", TraitsOf({"linux", "", "C.UTF-8"}, kUtf8Answer), true,
+         "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b]R"},
+        // Each entry named: mlterm swallows what follows a bare OSC 104, the shell's output.
+        {"a palette set through OSC 4 comes back with OSC 104, its entries named",
          TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "XTerm(388)", 41, 388, true)), true,
-         "\x18\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b]104\x1b\\"},
+         "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\"},
         // CAN would be drawn by an ANSI.SYS-style client; its ESC alone ends a cut CSI.
         {"a CP437 caller", cp437, false, "\x1b[0m\x1b[?7h\x1b[?25h"},
         {"a CP437 caller after a cut", cp437, true, "\x1b[0m\x1b[?7h\x1b[?25h"},
@@ -172,6 +190,8 @@ TEST(TerminalTraits, TheRestoreCancelsOnlyACutSequenceThenPutsEveryModeBack) {
     for (const RestoreCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RestoreBytes(c.traits, c.cut), c.expected);
+        // The crash handler's copy is cut at this length.
+        EXPECT_LE(c.expected.size(), kMaxRestoreBytes);
     }
 }
 

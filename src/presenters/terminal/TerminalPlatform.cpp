@@ -70,8 +70,8 @@ TerminalPlatform::TerminalPlatform(int inFd, int outFd)
       environment_(TerminalEnvironment::FromProcess()),
       traits_(TraitsOf(environment_, {})),
       writer_(traits_) {
-    restore_.reserve(64);
-    restoreAfterCut_.reserve(64);
+    restore_.reserve(kMaxRestoreBytes);
+    restoreAfterCut_.reserve(kMaxRestoreBytes);
 }
 
 TerminalPlatform::~TerminalPlatform() = default;
@@ -264,10 +264,20 @@ void TerminalPlatform::HandleSignals() {
 }
 
 void TerminalPlatform::StopHere() {
+    // The stop stays pending until it is let through below: while the answers owed are
+    // collected, the loop that collects them sees it again and must not stop anew (each
+    // stop inside the last, it ran out of stack).
+    if (stopping_) return;
+    stopping_ = true;
     // Give the terminal back while stopped, take it again, repainted, on resume.
     const bool stuck = !output_.Drain(100'000) || !CollectAnswers(100'000);
     GiveTerminalBack(stuck, 100'000);
+    // Answers still owed now come, if at all, to the shell's cooked terminal, which echoes
+    // them and keeps them from us: waiting for them after the resume held the repaint back
+    // until the answers were given up on.
+    unanswered_ = 0;
     session_.StopUntilContinued();
+    stopping_ = false;
     session_.Retake();
     writer_.Invalidate();
     takeOver_ = true;
@@ -394,6 +404,8 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     // A terminal that has stopped reading still has the stale frame queued: the restore
     // must not wait behind it, and ends the sequence the cut may have left open.
     if (stuck) output_.Discard();
+    // The notice leaves the cursor at its end: the shell's next line is a line of its own.
+    if (tooSmall_ && !stuck) output_.Queue() += "\r\n";
     output_.Queue() += stuck ? restoreAfterCut_ : restore_;
     output_.Drain(drainUs);
     session_.Release();

@@ -92,6 +92,7 @@ private:
 
     bool started_ = false;
     bool ending_ = false;  // on the way out: a failing write must not start another end
+    bool stopping_ = false;  // giving the terminal back for a stop from outside
     bool repaint_ = true;  // the next frame is painted whole, after a clear
     bool takeOver_ = false;  // the take-over bytes go with the next frame
     std::uint64_t lastFrameAt_ = 0;

@@ -1,5 +1,7 @@
 #include "presenters/terminal/TerminalSession.h"
 
+#include "presenters/terminal/TerminalTraits.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,7 +22,7 @@ int crashOutFd = -1;
 struct termios crashTermios;
 volatile sig_atomic_t crashHaveTermios = 0;
 int crashInFlags = -1, crashOutFlags = -1;
-constexpr std::size_t kMaxRestore = 64;
+constexpr std::size_t kMaxRestore = kMaxRestoreBytes;
 char crashRestore[kMaxRestore];
 volatile sig_atomic_t crashRestoreLength = 0;
 

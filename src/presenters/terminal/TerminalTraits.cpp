@@ -48,22 +48,26 @@ struct KnownTerminal {
     const char* versionPrefix;
     int secondaryType, secondaryVersion;  // -1: any
     bool trueColour, cursorStyle, growsWindow;
+    // Takes OSC 4 settings as well as answering the query: Konsole 22.12 answers with its
+    // own colours and ignores every setting, which left its scheme's colours on our picture.
+    bool setsPalette;
+    bool drawsCancel;
 };
 
 // xterm grows only with its window operations allowed, and ignores the request otherwise;
-// Konsole sets its pty's size and keeps its window, so it is never asked.
+// Konsole sets its pty's size and keeps its window, so it is never asked, and draws CAN.
 constexpr KnownTerminal kKnownTerminals[] = {
-    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false},
-    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true},
-    {TerminalKind::Vte, "vte(", 65, -1, true, true, true},
-    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false},
-    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false},
-    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false},
-    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true},
-    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false},
-    {TerminalKind::Screen, "screen", 83, -1, false, false, false},
-    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false},
-    {TerminalKind::Foot, "foot(", -1, -1, true, true, false},
+    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false, true, false},
+    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true, true, false},
+    {TerminalKind::Vte, "vte(", 65, -1, true, true, true, true, false},
+    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false, false, true},
+    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false, false, true},
+    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false, true, false},
+    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true, true, false},
+    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false, true, false},
+    {TerminalKind::Screen, "screen", 83, -1, false, false, false, true, false},
+    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false, true, false},
+    {TerminalKind::Foot, "foot(", -1, -1, true, true, false, true, false},
 };
 
 const KnownTerminal* Known(TerminalKind kind) {
@@ -86,6 +90,12 @@ constexpr char kProbeWithoutPalette[] =
     "\x1b[c";
 
 constexpr char kCancel[] = "\x18";
+// ST: ends a control string cut short, and a CSI too (its ESC starts anew), where CAN is not
+// taken (mlterm draws the rest of a CSI after it, as text) or must not be sent.
+constexpr char kStringTerminator[] = "\x1b\\";
+// The 16 entries our picture sets, named: mlterm 3.9 does not end a bare OSC 104 at its ST
+// and swallows what follows, the shell's next output included.
+constexpr char kPaletteBack[] = "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\";
 
 }  // namespace
 
@@ -133,6 +143,10 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     // The Linux console takes UTF-8 whatever the locale says.
     t.charset = SaysUtf8(env.locale) || linuxConsole ? Charset::Utf8 : Charset::Cp437;
     if (probe.column == 2) t.charset = Charset::Utf8;
+    // Nothing answered and the name is xterm's: a web terminal (shellinabox, whose own
+    // services start without a locale) far more often than a board's caller, which answers
+    // the cursor report. Taken for CP437 it showed every line drawing as Latin letters.
+    if (probe.over && probe.column == 0 && env.term.starts_with("xterm")) t.charset = Charset::Utf8;
     const bool cp437Answer = probe.column == 4;
     if (cp437Answer) {
         // A CP437 caller is a bulletin-board client: 16 colours unless it said otherwise.
@@ -141,11 +155,13 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     }
     // Private modes only where the terminal is known to be of the xterm family.
     const bool xtermClass = t.charset == Charset::Utf8 && !linuxConsole;
-    if (xtermClass && probe.palette) t.colours = ColourMode::IndexedPalette;
+    const bool setsPalette = known == nullptr || known->setsPalette;
+    if (xtermClass && probe.palette && setsPalette) t.colours = ColourMode::IndexedPalette;
     t.synchronizedOutput = xtermClass;
     t.cursorStyle = xtermClass && probe.over && probe.acknowledged && known != nullptr && known->cursorStyle;
     t.growsWindow = xtermClass && known != nullptr && known->growsWindow;
     t.acknowledges = probe.acknowledged;
+    t.drawsCancel = known != nullptr && known->drawsCancel;
     return t;
 }
 
@@ -155,16 +171,20 @@ std::string_view TakeOverBytes(const TerminalTraits& traits) {
 }
 
 void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& bytes) {
-    // CAN ends any escape or control string in progress. A CP437 caller's ANSI.SYS-style
-    // parser may draw it, so it gets only the ESC that begins the reset, which ends a
-    // half-sent CSI there.
-    if (cut && traits.charset != Charset::Cp437) bytes += kCancel;
+    // CAN ends any escape or control string in progress, and ST whatever a terminal that
+    // does not take CAN still holds open. A CP437 caller's ANSI.SYS-style parser may draw
+    // either, so it gets only the ESC that begins the reset, which ends a half-sent CSI
+    // there; the Linux console takes CAN and has no strings for ST to end.
+    if (cut && traits.charset != Charset::Cp437) {
+        if (!traits.drawsCancel) bytes += kCancel;
+        if (traits.colours != ColourMode::LinuxPalette) bytes += kStringTerminator;
+    }
     bytes += "\x1b[0m";
     if (traits.synchronizedOutput) bytes += "\x1b[?2026l";
     bytes += "\x1b[?7h\x1b[?25h";
     if (traits.cursorStyle) bytes += "\x1b[0 q";
     if (traits.colours == ColourMode::LinuxPalette) bytes += "\x1b]R";
-    if (traits.colours == ColourMode::IndexedPalette) bytes += "\x1b]104\x1b\\";
+    if (traits.colours == ColourMode::IndexedPalette) bytes += kPaletteBack;
 }
 
 }  // namespace pc::terminal

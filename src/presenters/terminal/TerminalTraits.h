@@ -4,6 +4,7 @@
 // table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ struct TerminalTraits {
     // Grows its window when asked to be 80 x 25 (some set their pty's size and keep the
     // small window, leaving a cut-off screen in place of the notice).
     bool growsWindow = false;
+    // Draws CAN as a shaded block where others cancel the sequence under way with it.
+    bool drawsCancel = false;
     TerminalKind kind = TerminalKind::Unknown;
     friend bool operator==(const TerminalTraits&, const TerminalTraits&) = default;
 };
@@ -72,10 +75,12 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
 std::string_view TakeOverBytes(const TerminalTraits& traits);
 // Sent on every way out: attributes reset, autowrap on, cursor shown in the terminal's own
 // shape, synchronized output ended, palette back. `cut` says our output stopped in the middle
-// of a sequence (a stuck terminal's queue dropped): then it begins by cancelling that
-// sequence, so the shell's next output is not swallowed -- and only then, as some terminals
-// draw the CAN that does it. Appended to `out`, so a way out that has room reserved allocates
+// of a sequence (a stuck terminal's queue dropped): then it begins by ending that sequence,
+// so the shell's next output is not swallowed -- and only then, as some terminals draw the
+// CAN that does it. Appended to `out`, so a way out that has room reserved allocates
 // nothing.
 void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& out);
+// Room enough for the longest restore: the crash handler keeps its copy in a fixed buffer.
+constexpr std::size_t kMaxRestoreBytes = 128;
 
 }  // namespace pc::terminal
