@@ -30,9 +30,10 @@ class ShellScreens(unittest.TestCase):
             s.wait_text(56, 13, "zyph")
             self.assertTrue(s.cursor_hidden())
             s.send(" ")
-            s.wait_text(16, 14, "[ 1 ]  member application")
-            for row, text in [(16, "[ 2 ]  support sites app."), (18, "[ 3 ]  modding requests"),
-                              (20, "[ 4 ]  information"), (22, "[ x ]  exit to your os")]:
+            # The menu's last row first: a frame can reach the reader in more than one piece.
+            s.wait_text(16, 22, "[ x ]  exit to your os")
+            for row, text in [(14, "[ 1 ]  member application"), (16, "[ 2 ]  support sites app."),
+                              (18, "[ 3 ]  modding requests"), (20, "[ 4 ]  information")]:
                 self.assertEqual(s.text(16, row, len(text)), text)
             self.assertEqual(s.text(1, 1, 32), "......zyph.applic8ion.gener8or..")
             s.send("4")
