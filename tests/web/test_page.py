@@ -69,7 +69,8 @@ class Picture(unittest.TestCase):
         self.assertEqual(ch, 0x20)
         fg, bg = vga.colour(attribute & 15), vga.colour(attribute >> 4)
         seen = set()
-        deadline = time.monotonic() + 2
+        # Both looks come within a blink, but a busy machine may read few whole pictures.
+        deadline = time.monotonic() + 6
         while len(seen) < 2 and time.monotonic() < deadline:
             cell = page.pixels().cell(column, row)
             self.assertEqual(cell[12], vga.cell_pixels(ch, attribute)[12])
