@@ -69,7 +69,8 @@ class Picture(unittest.TestCase):
         self.assertEqual(ch, 0x20)
         fg, bg = vga.colour(attribute & 15), vga.colour(attribute >> 4)
         seen = set()
-        deadline = time.monotonic() + 2
+        # Both looks come within a blink, but a busy machine may read few whole pictures.
+        deadline = time.monotonic() + 6
         while len(seen) < 2 and time.monotonic() < deadline:
             cell = page.pixels().cell(column, row)
             self.assertEqual(cell[12], vga.cell_pixels(ch, attribute)[12])
@@ -110,21 +111,27 @@ class Picture(unittest.TestCase):
         self.assertGreaterEqual(len(set(between)), 3, samples)
 
     def test_mid_fade_every_colour_is_its_dac_level_as_the_vga_shows_it(self):
-        page = fresh_page()
-        to_menu(page)
-        page.type("x")  # the closing screen: shown at black, then faded in at 12 ms a step
-        shots = []
-        while page.js("zyphgenPage.exitCode") is None and len(shots) < 200:
-            shots.append(page.pixels())
-        # After the menu's last pictures, each one the closing screen at a level of the fade;
-        # the cursor's cell aside, in either phase of its blink.
-        while vga.shows(shots[0].at, "2-menu.xb"):
-            shots.pop(0)
-        cursor = page.js("zyphgenPage.module()._zyph_cursor()")
-        cell = cursor if cursor >= 0 else -1 - cursor
+        # A whole picture read back takes a while, so a busy machine sees only a few levels
+        # of one 768 ms fade: the closing screen is faded in again by new runs until three
+        # levels between black and full have been held against the VGA's picture.
         levels = set()
-        for shot in shots:
-            levels.add(vga.fade_level(shot.at, "6-closing.xb", {(cell % 80, cell // 80)}, levels))
+        for _ in range(4):
+            page = fresh_page()
+            to_menu(page)
+            page.type("x")  # the closing screen: shown at black, then faded in at 12 ms a step
+            shots = []
+            while page.js("zyphgenPage.exitCode") is None and len(shots) < 200:
+                shots.append(page.pixels())
+            # After the menu's last pictures, each one the closing screen at a level of the
+            # fade; the cursor's cell aside, in either phase of its blink.
+            while vga.shows(shots[0].at, "2-menu.xb"):
+                shots.pop(0)
+            cursor = page.js("zyphgenPage.module()._zyph_cursor()")
+            cell = cursor if cursor >= 0 else -1 - cursor
+            for shot in shots:
+                levels.add(vga.fade_level(shot.at, "6-closing.xb", {(cell % 80, cell // 80)}, levels))
+            if len(levels - {0, 63}) >= 3:
+                break
         self.assertGreaterEqual(len(levels - {0, 63}), 3, sorted(levels))
 
 # The keys of a run through all three forms: text, or a key's name.

@@ -255,25 +255,30 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(w.wait_exit(), 255)
 
     def test_mid_fade_every_colour_is_its_dac_level_as_the_vga_shows_it(self):
-        home = scratch_folder(self)
-        with WindowRun(server, home) as w:
-            w.wait_window()
-            to_menu(w)
-            w.type("x")  # the closing screen: shown at black, then faded in at 12 ms a step
-            shots = []
-            deadline = time.monotonic() + 1.5
-            while time.monotonic() < deadline:
-                shots.append(w.shot())
-            # After the menu's last pictures, each one the closing screen at a level of the
-            # fade; aside, the cell where the closing screen leaves the cursor blinking.
-            picture = [lambda x, y, shot=shot: desktop.dot(shot, x, y) for shot in shots]
-            while vga.shows(picture[0], "2-menu.xb"):
-                picture.pop(0)
-            levels = set()
-            for dot in picture:
-                levels.add(vga.fade_level(dot, "6-closing.xb", {(0, 0)}, levels))
-            self.assertGreaterEqual(len(levels - {0, 63}), 3, sorted(levels))
-            w.close()
+        # A busy machine takes few shots of one 768 ms fade: the closing screen is faded in
+        # again by new runs until three levels between black and full have been checked.
+        levels = set()
+        for _ in range(3):
+            home = scratch_folder(self)
+            with WindowRun(server, home) as w:
+                w.wait_window()
+                to_menu(w)
+                w.type("x")  # the closing screen: shown at black, then faded in at 12 ms a step
+                shots = []
+                deadline = time.monotonic() + 1.5
+                while time.monotonic() < deadline:
+                    shots.append(w.shot())
+                # After the menu's last pictures, each one the closing screen at a level of
+                # the fade; aside, the cell where the closing screen leaves the cursor blinking.
+                picture = [lambda x, y, shot=shot: desktop.dot(shot, x, y) for shot in shots]
+                while vga.shows(picture[0], "2-menu.xb"):
+                    picture.pop(0)
+                for dot in picture:
+                    levels.add(vga.fade_level(dot, "6-closing.xb", {(0, 0)}, levels))
+                w.close()
+            if len(levels - {0, 63}) >= 3:
+                break
+        self.assertGreaterEqual(len(levels - {0, 63}), 3, sorted(levels))
 
     def test_alt_enter_fills_the_screen_and_gives_the_window_back(self):
         home = scratch_folder(self)
