@@ -37,8 +37,9 @@ test_packages=(
   # the window tests: X server, window manager, typing, xwd, the menu entry check
   xvfb:/usr/bin/Xvfb openbox:/usr/bin/openbox xdotool:/usr/bin/xdotool x11-apps:/usr/bin/xwd
   desktop-file-utils:/usr/bin/desktop-file-validate
-  # the black-box tests in real terminals (with Xvfb and xdotool above)
-  xterm:/usr/bin/xterm mlterm:/usr/bin/mlterm
+  # the black-box tests in real terminals (with Xvfb and xdotool above); Debian 13 has no
+  # mlterm, so it is taken where the release offers it ('?') and its test skips elsewhere
+  xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
 )
 
 clang_packages=(
@@ -65,10 +66,18 @@ esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
+offered() { LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
+
 missing=() broken=()
 for entry in "${entries[@]}"; do
   package=${entry%%:*} file=${entry#*:}
+  optional=false
+  case "$package" in *\?) package=${package%\?} optional=true ;; esac
   if ! installed "$package"; then
+    if $optional && ! offered "$package"; then
+      echo "install-deps.sh: $package is not offered by this system's package sources; the tests that need it are skipped" >&2
+      continue
+    fi
     missing+=("$package")
   elif ! compgen -G "$file" >/dev/null; then
     broken+=("$package")
