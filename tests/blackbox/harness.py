@@ -200,11 +200,11 @@ class AnsweringStream:
             elif self.answers_palette:
                 self.palette_writes += 1
                 fields = m.group(1).decode().split(";")
-                for index, spec in zip(fields[0::2], fields[1::2]):
-                    if spec.startswith("#") and len(spec) == 7:
-                        self.palette[int(index)] = spec[1:].lower()
+                for index, colour in zip(fields[0::2], fields[1::2]):
+                    if colour.startswith("#") and len(colour) == 7:
+                        self.palette[int(index)] = colour[1:].lower()
                     else:
-                        r, g, b = spec[4:].split("/")
+                        r, g, b = colour[4:].split("/")
                         self.palette[int(index)] = (r[:2] + g[:2] + b[:2]).lower()
         self.inner.feed(data[at:])
 

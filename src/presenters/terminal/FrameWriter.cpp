@@ -308,9 +308,9 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
             out += any ? ";" : "\x1b]4;";
             if (entry >= 10) out += '1';
             out += kHex[entry % 10];
-            const char spec[] = {';', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
+            const char hexColour[] = {';', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
                                  kHex[c.b >> 4], kHex[c.b & 15]};
-            out.append(spec, sizeof spec);
+            out.append(hexColour, sizeof hexColour);
         } else {
             // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
             const char bytes[] = {'\x1b', ']', 'P', kHex[entry], kHex[c.r >> 4], kHex[c.r & 15],
