@@ -4,9 +4,9 @@ shown as the DOS screen showed it, where `cat` would let the terminal run it."""
 import os
 import unittest
 
-import harness
-from harness import Session, read_bytes, scratch_folder
-from test_shell import to_menu
+from support import harness
+from support.harness import Session, read_bytes, scratch_folder
+from support.flows import to_menu
 
 VIEWER = os.path.join(os.path.dirname(os.path.abspath(harness.ZYPHGEN)), "zyphgen-answer-view")
 

@@ -18,9 +18,10 @@ import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-from harness import Session, ZYPHGEN, read_bytes, vga_hex
+from support.harness import Session, ZYPHGEN, read_bytes
+from support.vga import vga_hex
 from test_files import THREE_LINES, three_fields_ended
-from test_shell import to_menu
+from support.flows import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 DOOR_DOC = os.path.join(TOP, "docs", "door.md")

@@ -12,8 +12,9 @@ import unittest
 
 import pyte
 
-from harness import Session, scratch_folder
-from test_shell import to_menu
+from support.cases import one_test_per_case
+from support.harness import Session, scratch_folder
+from support.flows import to_menu
 
 RESTORE = b"\x1b[?25h"
 # All of it, for an xterm-class terminal that answered the probe.
@@ -90,39 +91,48 @@ class WaysOutTable(unittest.TestCase):
 
 
 class StuckTerminal(unittest.TestCase):
-    def test_a_terminal_that_stops_reading_gets_the_restore_before_the_stale_frame(self):
-        # (how, action, expected return code)
-        cases = [
-            ("closing sequence", lambda s: os.write(s.master, b"x"), 0),
-            ("ctrl+break", lambda s: os.write(s.master, b"\x03"), 255),
-            ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255),
-        ]
+    """A terminal that stops reading, left by each way out, answering the probe or silent:
+    one test per case (each waits some seconds on the fades and the probe's time-out)."""
+
+    def check_stuck(self, action, code, answer):
         # A terminal that never answers fills with the fades' frames; one that answers is
         # sent no more than the frame or two it has not answered, whose answers, given once it
         # reads again, follow the restore (a shell in cooked mode shows them as ^[[?6c).
         late_answers = re.compile(rb"(\^\[\[\?[0-9;]*c)*$")
-        for (how, action, code), answer in itertools.product(cases, (False, True)):
-            with self.subTest(how=how, answer=answer), Session(answer=answer) as s:
-                to_menu(s) if answer else self.to_menu_unanswered(s)
-                # From here on nobody reads.
-                for key in (b"4", b" ", b"5", b"5"):
-                    os.write(s.master, key)
-                    time.sleep(0.4)
-                action(s)
-                start = time.monotonic()
-                while s.proc.poll() is None and time.monotonic() - start < 10:
-                    time.sleep(0.05)
-                self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
-                self.assertEqual(s.proc.returncode, code)
-                s.pump(0.5)
-                self.assertTrue(late_answers.sub(b"", bytes(s.raw)).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
-                assert_shell_finds_the_terminal_as_it_was(self, s)
+        with Session(answer=answer) as s:
+            to_menu(s) if answer else self.to_menu_unanswered(s)
+            # From here on nobody reads.
+            for key in (b"4", b" ", b"5", b"5"):
+                os.write(s.master, key)
+                time.sleep(0.4)
+            action(s)
+            start = time.monotonic()
+            while s.proc.poll() is None and time.monotonic() - start < 10:
+                time.sleep(0.05)
+            self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
+            self.assertEqual(s.proc.returncode, code)
+            s.pump(0.5)
+            self.assertTrue(late_answers.sub(b"", bytes(s.raw)).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
+            assert_shell_finds_the_terminal_as_it_was(self, s)
 
     @staticmethod
     def to_menu_unanswered(s):
         s.wait_text(26, 5, "want some muzic :")
         s.pump(2.2)  # past the wait for the probe's answers
         to_menu(s)
+
+
+# (how, action, expected return code), each with a terminal that answers and one that does not
+STUCK_WAYS = [
+    ("closing sequence", lambda s: os.write(s.master, b"x"), 0),
+    ("ctrl+break", lambda s: os.write(s.master, b"\x03"), 255),
+    ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255),
+]
+one_test_per_case(
+    StuckTerminal, "test_a_terminal_that_stops_reading_gets_the_restore_before_the_stale_frame",
+    {"%s %s" % (how, "answering" if answer else "silent"): (action, code, answer)
+     for (how, action, code), answer in itertools.product(STUCK_WAYS, (True, False))},
+    StuckTerminal.check_stuck)
 
 
 class StopStorm(unittest.TestCase):

@@ -8,10 +8,11 @@ import os
 import time
 import unittest
 
-from harness import Session, vga_hex
+from support.harness import Session
+from support.vga import vga_hex
 import test_doors
 from test_doors import TOOLS, image_cells
-from test_shell import to_menu
+from support.flows import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 INFO_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "7-info.xb")

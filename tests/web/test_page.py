@@ -3,15 +3,12 @@ downloads against the native program's files, the ways a run ends, and the sound
 
 import json
 import os
-import sys
 import time
 import unittest
 
-from page import SITE, Browser, Page, Server, CTRL, SHIFT
-import vga
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "blackbox"))
-from harness import KEYS, Session, read_bytes  # noqa: E402  (the native program's harness)
+from support.browser import SITE, Browser, Page, Server, CTRL, SHIFT
+from support import vga
+from support.harness import KEYS, Session, read_bytes  # the native program's harness
 
 PROMPT_CURSOR = (45, 4)  # zero-based: the answer cell, where the program puts the cursor
 

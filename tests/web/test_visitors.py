@@ -10,10 +10,11 @@ import tempfile
 import time
 import unittest
 
-from page import Browser, Page, Server, CTRL, SHIFT, SITE, STRICT_CSP, TOP
+from support.clients import optional
+from support.browser import Browser, Page, Server, CTRL, SHIFT, SITE, STRICT_CSP, TOP
 import test_page
 from test_page import PROMPT_CURSOR, fresh_page, to_menu, wait_for_screen
-from harness import Session, read_bytes  # the native program's, on the path test_page gives
+from support.harness import Session, read_bytes  # the native program's harness
 
 AXE = os.path.join(TOP, "build-web", "node_modules", "axe-core", "axe.min.js")
 SINGLE = os.path.join(TOP, "build-web", "zyphgen.html")
@@ -287,7 +288,7 @@ class ScreenReader(unittest.TestCase):
 
     def test_axe_finds_no_serious_or_critical_violation(self):
         if not os.path.exists(AXE):
-            self.skipTest("axe-core is not installed (scripts/web.sh test installs it)")
+            self.skipTest(optional("axe-core is not installed (scripts/web.sh test installs it from npm)"))
         page = fresh_page()
         to_menu(page)
         with open(AXE) as f:

@@ -5,60 +5,19 @@ does there: look at the window, type with xdotool, close it."""
 import os
 import signal
 import subprocess
-import sys
 import time
-import types
 
-import xwindow
+from support import harness, vga, xwindow, xserver
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(TOP, "tests", "blackbox"))
-sys.path.insert(0, os.path.join(TOP, "tests", "web"))
-# The web tests' VGA rules need only the source folder of the page's harness, not a browser.
-sys.modules.setdefault("page", types.SimpleNamespace(TOP=TOP))
-import vga  # noqa: E402
-import harness  # noqa: E402
 
 ZYPHGEN = os.path.abspath(harness.ZYPHGEN)
 WIDTH, HEIGHT = 720, 400
 
 
-class XServer:
-    """Xvfb on a display number it picks itself, with one screen of `size`, and a window
-    manager (Openbox) that does what a desktop's does: frames, focus, full screen."""
-
-    def __init__(self, size="1024x768"):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            self.stop()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin",
-                                        "HOME": "/nonexistent"}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        while not xwindow.window_manager_running(self.display):
-            if time.monotonic() > deadline or self.manager.poll() is not None:
-                self.stop()
-                raise RuntimeError("the window manager did not start")
-            time.sleep(0.05)
-        # Running is not yet managing: only once it frames a window of ours is the program's
-        # own window sure to be shown.
-        if not xwindow.window_manager_frames_windows(self.display, max(deadline - time.monotonic(), 1)):
-            self.stop()
-            raise RuntimeError("the window manager did not frame a window within 60 s")
-
-    def stop(self):
-        for proc in (getattr(self, "manager", None), self.proc):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                proc.wait(timeout=10)
+def XServer(size="1024x768"):
+    """An X server of its own with a window manager, as a desktop has."""
+    return xserver.XServer(size, window_manager=True)
 
 
 class WindowRun:

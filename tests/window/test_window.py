@@ -12,7 +12,8 @@ import zlib
 
 import desktop
 from desktop import WindowRun, XServer, vga
-from harness import Session, read_bytes, scratch_folder
+from support.clients import needs
+from support.harness import Session, read_bytes, scratch_folder
 
 PROMPT_CURSOR = (45, 4)  # the answer cell, where the program puts the cursor
 FIRST_FIELD = (26, 7)    # the request form's first field: the cursor's cell
@@ -109,7 +110,7 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
         self.assertEqual(os.listdir(home), [])
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    @needs("strace")
     def test_with_no_session_bus_the_window_starts_no_d_bus_of_its_own(self):
         # D-Bus would start one through dbus-launch, which notes it in ~/.dbus: in the folder
         # the answers go to. (Where dbus-launch is not installed, the attempt shows all the same.)

@@ -17,7 +17,7 @@ import time
 import pyte
 
 ZYPHGEN = os.environ.get("ZYPHGEN") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "zyphgen")
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "zyphgen")
 
 KEYS = {
     "enter": b"\r", "esc": b"\x1b", "ctrl-c": b"\x03", "backspace": b"\x7f",
@@ -438,12 +438,3 @@ def scratch_folder(test):
     folder = tempfile.mkdtemp(prefix="zyphgen-bb-")
     test.addCleanup(shutil.rmtree, folder, True)
     return folder
-
-
-# The 16 colours of the VGA text palette at full brightness, as pyte names truecolour cells.
-def vga_hex(colour):
-    ega = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63][colour]
-    def level(high, low):
-        v = ((ega >> high) & 1) * 42 + ((ega >> low) & 1) * 21
-        return (v * 255 + 31) // 63  # the DAC's level in proportion, rounded
-    return "%02x%02x%02x" % (level(2, 5), level(1, 4), level(0, 3))

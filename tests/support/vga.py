@@ -1,12 +1,11 @@
 """What a VGA shows for a screen image, worked out here on its own from the hardware's
-rules, to hold the page's canvas against: the console font's glyphs, the ninth column, the
+rules, to hold a terminal's cells, the window's and the page's pictures against: the console font's glyphs, the ninth column, the
 power-on DAC through the attribute map."""
 
 import importlib.util
 import os
 
-from page import TOP
-
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 FONT = "/usr/share/consolefonts/default8x16.psf.gz"
 IMAGES = os.path.join(TOP, "src", "program", "screens", "images")
 
@@ -48,6 +47,12 @@ def faded(level):
 
 def colour(number, dac=dac_entry):
     return tuple(widen(v) for v in dac(ATTRIBUTE_MAP[number & 15]))
+
+
+def vga_hex(number):
+    """Colour `number` of the text palette at full brightness as "rrggbb", as pyte names a
+    truecolour cell and xterm's screen dump gives it."""
+    return "%02x%02x%02x" % colour(number)
 
 
 def cell_pixels(ch, attribute, dac=dac_entry):
