@@ -19,10 +19,10 @@ cmake --build --preset "$preset"
 if [ "$preset" = debug ]; then
   ZYPH_WERROR=ON "$top/scripts/web.sh" build
 fi
-# Most black-box tests spend their time waiting on the program's fades, not on a core, so
-# even a 2-core machine runs four side by side.
-jobs="$(nproc)"
-[ "$jobs" -ge 4 ] || jobs=4
+# Most black-box tests spend their time waiting on the program's fades, a terminal's or a
+# browser's replies, not on a core: four entries a core, and at least eight side by side.
+jobs=$(($(nproc) * 4))
+[ "$jobs" -ge 8 ] || jobs=8
 ctest --preset "$preset" -j "$jobs"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a
