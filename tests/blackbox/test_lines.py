@@ -98,9 +98,11 @@ class SlowCaller(unittest.TestCase):
 class ThroughTelnetd(test_doors.DoorFolder):
     def call(self, rate, keys=None):
         """A caller through telnetd at `rate`: the screen change, then, with `keys`, the
-        request form's first field typed ahead of the form's fade-in."""
-        self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
-                    "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
+        request form's first field typed ahead of the form's fade-in. One server for all the
+        test's calls: a second on the same port could not listen, and the first would answer."""
+        if not getattr(self, "door_server", None):
+            self.door_server = self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
+                                           "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
         argv = [TOOLS["telnet"], "-8", "-E", "127.0.0.1", str(self.port)]
         with Session(argv=argv, rate=rate, identity="xterm", palette=True) as s:
             to_menu(s)

@@ -49,7 +49,10 @@ class Browser:
         port = self._devtools_port()
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
         page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
+        # The DevTools protocol speaks JSON in UTF-8; the client library checking every byte of
+        # every picture read back in Python would cost more than the rest of the test.
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True,
+                                              skip_utf8_validation=True)
         self.next_id = 0
         self.events = []
         # A page that asks before it is left (beforeunload) is answered "leave", as a person
@@ -141,9 +144,12 @@ class Page:
             self.wait_for_start()
 
     def wait_for_start(self):
-        self.wait_for("typeof zyphgenPage === 'object' && (zyphgenPage.firstPictureAt !== null"
-                      " || zyphgenPage.failure !== null)", what="the first picture")
-        failure = self.js("zyphgenPage.failure")
+        # One evaluation, so that a document being replaced (a reload) cannot start between
+        # the question and the reading of its answer.
+        started = self.wait_for("typeof zyphgenPage === 'object' && (zyphgenPage.firstPictureAt !== null"
+                                " || zyphgenPage.failure !== null) && {failure: zyphgenPage.failure}",
+                                what="the first picture")
+        failure = started["failure"]
         if failure:
             raise AssertionError("the page did not start: %s" % failure)
 
@@ -227,9 +233,16 @@ class Page:
                 for (let y = y0; y < y1; y++)
                     for (let x = x0; x < x1; x++) d.set(rgb, (y * 720 + x) * 4);
             }
-            let s = '';
-            for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-            return btoa(s);
+            // RGB alone, turned into text a block at a time: a character at a time costs the
+            // browser more than the rest of the test's reading.
+            const rgb = new Uint8Array(720 * 400 * 3);
+            for (let i = 0, o = 0; i < d.length; i += 4, o += 3) {
+                rgb[o] = d[i]; rgb[o + 1] = d[i + 1]; rgb[o + 2] = d[i + 2];
+            }
+            const parts = [];
+            for (let i = 0; i < rgb.length; i += 0x8000)
+                parts.push(String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000)));
+            return btoa(parts.join(''));
         })()""")
         return Picture(base64.b64decode(encoded))
 

@@ -10,9 +10,11 @@ SKIP_RETURN_CODE) when every test of the entry was skipped, so ctest counts it a
 Under CI (CI=true) a skip the README's promises do not excuse fails (support.clients)."""
 
 import os
+import resource
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 from support import clients
@@ -34,13 +36,23 @@ def own_folders():
     return top
 
 
+def cpu_seconds():
+    """The processor time of this run and of every process it started and waited for."""
+    return sum(r.ru_utime + r.ru_stime for r in (resource.getrusage(resource.RUSAGE_SELF),
+                                                 resource.getrusage(resource.RUSAGE_CHILDREN)))
+
+
 def main(names):
     top = own_folders()
+    started = time.monotonic()
     try:
         suite = unittest.defaultTestLoader.loadTestsFromNames(names)
         result = unittest.TextTestRunner(stream=sys.stderr, verbosity=2).run(suite)
     finally:
         shutil.rmtree(top, ignore_errors=True)
+    # What the entry waited and what it computed, for whoever orders the suite's entries.
+    print("support.run: %.1f s, %.1f s of processor time" % (time.monotonic() - started, cpu_seconds()),
+          file=sys.stderr)
     if not result.wasSuccessful():
         return 1
     if clients.under_ci():

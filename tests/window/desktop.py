@@ -86,7 +86,6 @@ class WindowRun:
     def wait_for_screen(self, image, timeout=10.0, skip=()):
         """Waits until the window shows every cell of `image` (but `skip`) as the VGA draws it;
         fails with the first cell that differs."""
-        cells = vga.screen_image(image)
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -98,7 +97,7 @@ class WindowRun:
                     raise
                 time.sleep(0.1)
                 continue
-            wrong = first_wrong_cell(shot, cells, skip)
+            wrong = first_wrong_cell(shot, image, skip)
             if wrong is None:
                 return shot
             if time.monotonic() > deadline:
@@ -119,14 +118,27 @@ def dot(shot, x, y):
     return shot.rgb(rx + (2 * x + 1) * rw // (2 * WIDTH), ry + (2 * y + 1) * rh // (2 * HEIGHT))
 
 
-def first_wrong_cell(shot, cells, skip=()):
-    for i, (ch, attribute) in enumerate(cells):
-        column, row = i % 80, i // 80
-        if (column, row) in skip:
-            continue
-        expected = vga.cell_pixels(ch, attribute)
-        for line in range(16):
-            for x in range(9):
-                if dot(shot, column * 9 + x, row * 16 + line) != expected[line][x]:
-                    return (column, row)
-    return None
+def picture_rgb(shot):
+    """The window's 720 x 400 picture as RGB bytes, dot by dot as `dot` reads them: whole rows
+    of the screenshot at once where the picture is not widened, else dot by dot."""
+    rx, ry, rw, rh = picture_rect(shot.width, shot.height)
+    if rw != WIDTH:
+        return vga.rgb_of(lambda x, y: dot(shot, x, y))
+    rgb = bytearray(WIDTH * HEIGHT * 3)
+    for y in range(HEIGHT):
+        at = (ry + (2 * y + 1) * rh // (2 * HEIGHT)) * shot.stride + rx * 4
+        row = shot.pixels[at:at + WIDTH * 4]
+        out = y * WIDTH * 3
+        line = memoryview(rgb)[out:out + WIDTH * 3]
+        if shot.little:
+            line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+        else:
+            line[0::3], line[1::3], line[2::3] = row[1::4], row[2::4], row[3::4]
+    return bytes(rgb)
+
+
+def first_wrong_cell(shot, image, skip=()):
+    """The first cell, in reading order, where the window does not show `image` as the VGA
+    draws it (`skip`'s cells aside), or None."""
+    wrong = vga.wrong_cells(picture_rgb(shot), image, skip)
+    return wrong[0] if wrong else None

@@ -90,7 +90,7 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(mapped(w.proc.pid, *GL_DRIVERS), [])
             # The cursor blinks on the window, its cell alone redrawn.
             self.assertEqual(len(cursor_looks(w, *PROMPT_CURSOR)), 2)
-            self.assertIsNone(desktop.first_wrong_cell(w.shot(), vga.screen_image("0-music-prompt.xb"),
+            self.assertIsNone(desktop.first_wrong_cell(w.shot(), "0-music-prompt.xb",
                                                        {PROMPT_CURSOR}))
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
@@ -271,11 +271,11 @@ class InAWindow(unittest.TestCase):
                     shots.append(w.shot())
                 # After the menu's last pictures, each one the closing screen at a level of
                 # the fade; aside, the cell where the closing screen leaves the cursor blinking.
-                picture = [lambda x, y, shot=shot: desktop.dot(shot, x, y) for shot in shots]
-                while vga.shows(picture[0], "2-menu.xb"):
+                picture = [(lambda x, y, shot=shot: desktop.dot(shot, x, y), desktop.picture_rgb(shot)) for shot in shots]
+                while vga.shows(picture[0][0], "2-menu.xb", rgb=picture[0][1]):
                     picture.pop(0)
-                for dot in picture:
-                    levels.add(vga.fade_level(dot, "6-closing.xb", {(0, 0)}, levels))
+                for dot, rgb in picture:
+                    levels.add(vga.fade_level(dot, "6-closing.xb", {(0, 0)}, levels, rgb=rgb))
                 w.close()
             if len(levels - {0, 63}) >= 3:
                 break
