@@ -36,7 +36,7 @@
 #include "program/forms/FormDefinition.h"
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "host/HostPc.h"
+#include "host/native/HostPc.h"
 #include "presenters/terminal/TerminalPlatform.h"
 #include "program/shell/Shell.h"
 
@@ -285,7 +285,7 @@ private:
     std::thread reader_, typist_;
 };
 
-class CountingTerminal : public pc::terminal::TerminalPlatform {
+class CountingTerminal : public presenters::terminal::TerminalPlatform {
 public:
     CountingTerminal(int fd, const char* label) : TerminalPlatform(fd, fd), label_(label) {}
     void WaitForKey() override {
@@ -339,7 +339,7 @@ void RunOnTerminal(const char* label, char musicAnswer, const char* module) {
     FarEnd farEnd(master, WholeRun(musicAnswer));
     CountingTerminal terminal(slave, label);
     // The sound backend is where the build puts it, beside the program rather than the bench.
-    pc::host::HostPc host(terminal, ZYPH_SOUND_BACKEND_FOLDER);
+    host::HostPc host(terminal, ZYPH_SOUND_BACKEND_FOLDER);
     host.Start();
     RunShell();
     std::_Exit(1);

@@ -16,7 +16,7 @@
 #include "sound/XmpPlayer.h"
 
 int main(int argc, char** argv) {
-    pc::sound::XmpMix mix = pc::sound::kXmpMix;
+    sound::XmpMix mix = sound::kXmpMix;
     int seconds = 30;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        pc::sound::XmpPlayer player(mix);
-        if (!player.Load(bytes, pc::sound::kOutputRate)) {
+        sound::XmpPlayer player(mix);
+        if (!player.Load(bytes, sound::kOutputRate)) {
             std::printf("  %-40s not played\n", file.c_str());
             continue;
         }

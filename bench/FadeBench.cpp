@@ -23,7 +23,7 @@
 #include "program/console/Console.h"
 #include "program/console/Runtime.h"
 #include "pc/Machine.h"
-#include "host/HostPc.h"
+#include "host/native/HostPc.h"
 #include "presenters/terminal/TerminalPlatform.h"
 #include "program/screens/Fades.h"
 #include "program/screens/Screens.h"
@@ -121,7 +121,7 @@ const ShellFade kFades[] = {
 
 // Lets the program idle (as at a key read) until the terminal has been quiet for 300 ms,
 // so everything sent has arrived.
-void Settle(pc::terminal::TerminalPlatform& terminal, const Reader& reader) {
+void Settle(presenters::terminal::TerminalPlatform& terminal, const Reader& reader) {
     const auto limit = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < limit) {
         terminal.SleepUntil(terminal.Now() + 50'000);
@@ -137,8 +137,8 @@ void RunAt(long bitsPerSecond, bool palette, const char* label) {
         return;
     }
     Reader reader(master, bitsPerSecond, palette);
-    pc::terminal::TerminalPlatform terminal(slave, slave);
-    pc::host::HostPc host(terminal);
+    presenters::terminal::TerminalPlatform terminal(slave, slave);
+    host::HostPc host(terminal);
     host.Start();
     StartRuntime();
     StartConsole();

@@ -11,7 +11,7 @@
 
 #include "KeyEvents.h"
 #include "presenters/terminal/KeyDecoder.h"
-#include "presenters/kit/Keys.h"
+#include "pc/KeyWords.h"
 
 namespace {
 
@@ -19,24 +19,24 @@ using fuzz::DecodeWhole;
 using fuzz::KeyEvent;
 using fuzz::RecordingSink;
 using fuzz::Require;
-using pc::terminal::KeyDecoder;
+using presenters::terminal::KeyDecoder;
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kCtrlC = 3;
 // Every scan code the decoder may report with character 0: the PC's named keys with each
 // modifier, Alt with a letter, and Ctrl+2.
 std::array<bool, 256> KnownScanCodes() {
-    using pc::kit::NamedKey;
+    using pc::NamedKey;
     std::array<bool, 256> known{};
-    for (int k = static_cast<int>(NamedKey::None) + 1; k <= static_cast<int>(NamedKey::Escape); ++k) {
-        for (const pc::kit::Modifiers m : {pc::kit::Modifiers{}, pc::kit::Modifiers{true, false, false},
-                                           pc::kit::Modifiers{false, true, false}, pc::kit::Modifiers{false, false, true}}) {
-            const std::uint16_t word = pc::kit::WordFor(static_cast<NamedKey>(k), m);
+    for (int k = static_cast<int>(pc::NamedKey::None) + 1; k <= static_cast<int>(pc::NamedKey::Escape); ++k) {
+        for (const pc::Modifiers m : {pc::Modifiers{}, pc::Modifiers{true, false, false},
+                                           pc::Modifiers{false, true, false}, pc::Modifiers{false, false, true}}) {
+            const std::uint16_t word = pc::WordFor(static_cast<pc::NamedKey>(k), m);
             if (word != 0 && (word & 0xFF) == 0) known[word >> 8] = true;
         }
     }
-    for (const std::uint8_t scan : pc::kit::kLetterScanCodes) known[scan] = true;
-    known[pc::kit::kCtrlAtWord >> 8] = true;
+    for (const std::uint8_t scan : pc::kLetterScanCodes) known[scan] = true;
+    known[pc::kCtrlAtWord >> 8] = true;
     return known;
 }
 
@@ -84,7 +84,7 @@ void CheckAltLetters(bool cp437) {
             const std::uint8_t bytes[] = {kEsc, letter};
             const auto events = DecodeWhole(bytes, sizeof bytes, cp437, false);
             Require(events.size() == 1 && events[0].kind == KeyEvent::Key);
-            Require(events[0].word == pc::kit::kLetterScanCodes[i] << 8);
+            Require(events[0].word == pc::kLetterScanCodes[i] << 8);
         }
     }
 }

@@ -17,7 +17,7 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-class RecordingSink : public pc::terminal::KeySink {
+class RecordingSink : public presenters::terminal::KeySink {
 public:
     std::vector<KeyEvent> events;
     void OnKey(std::uint16_t word) override { events.push_back({KeyEvent::Key, word, 0, 0}); }
@@ -36,12 +36,12 @@ inline constexpr std::uint64_t kStartUs = 1'000'000;
 // was pending has timed out.
 inline std::vector<KeyEvent> DecodeWhole(const std::uint8_t* bytes, std::size_t count, bool cp437,
                                          bool expectReport) {
-    pc::terminal::KeyDecoder decoder;
+    presenters::terminal::KeyDecoder decoder;
     decoder.SetCp437(cp437);
     decoder.ExpectCursorReport(expectReport);
     RecordingSink sink;
     decoder.Feed(bytes, count, kStartUs, sink);
-    decoder.Tick(kStartUs + pc::terminal::KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(kStartUs + presenters::terminal::KeyDecoder::kEscTimeoutUs, sink);
     Require(decoder.Deadline() == 0);
     return sink.events;
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace sound = pc::sound;
+namespace sound = sound;
 
 void Require(bool holds) {
     if (!holds) __builtin_trap();
@@ -72,7 +72,7 @@ private:
 };
 
 struct Rig {
-    pc::testing::TestMachine machine;
+    presenters::testmachine::TestMachine machine;
     PulledOutput* card;
     std::unique_ptr<sound::ModuleDriver> driver;
 

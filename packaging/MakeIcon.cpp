@@ -33,14 +33,14 @@ public:
 constexpr double kDotHeight = 540.0 / 400.0;
 
 struct Box {
-    int left = pc::vga::kWidth, top = pc::vga::kHeight, right = 0, bottom = 0;  // right, bottom: past the end
+    int left = presenters::picture::kWidth, top = presenters::picture::kHeight, right = 0, bottom = 0;  // right, bottom: past the end
 };
 
 Box LitDots(const std::vector<std::uint8_t>& rgba) {
     Box box;
-    for (int y = 0; y < pc::vga::kHeight; ++y) {
-        for (int x = 0; x < pc::vga::kWidth; ++x) {
-            const std::uint8_t* p = &rgba[(std::size_t(y) * pc::vga::kWidth + x) * 4];
+    for (int y = 0; y < presenters::picture::kHeight; ++y) {
+        for (int x = 0; x < presenters::picture::kWidth; ++x) {
+            const std::uint8_t* p = &rgba[(std::size_t(y) * presenters::picture::kWidth + x) * 4];
             if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
             if (x < box.left) box.left = x;
             if (y < box.top) box.top = y;
@@ -69,7 +69,7 @@ std::vector<std::uint8_t> Icon(const std::vector<std::uint8_t>& rgba, const Box&
                     const int x = box.left + static_cast<int>(sx >= 0 ? sx : -1);
                     const int y = box.top + static_cast<int>(sy >= 0 ? sy / kDotHeight : -1);
                     if (sx < 0 || sy < 0 || x >= box.right || y >= box.bottom) continue;
-                    const std::uint8_t* p = &rgba[(std::size_t(y) * pc::vga::kWidth + x) * 4];
+                    const std::uint8_t* p = &rgba[(std::size_t(y) * presenters::picture::kWidth + x) * 4];
                     for (int c = 0; c < 3; ++c) sum[c] += p[c];
                 }
             }
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
     pc::VideoBios video(text, platform);
     const pc::VgaDac dac;
     text.CopyIn(0, IntroScreen.bytes, sizeof IntroScreen.bytes);
-    std::vector<std::uint8_t> rgba(pc::vga::kPictureBytes);
-    pc::vga::DrawTextMode(text, dac, video, {false, true}, rgba.data());  // no cursor
+    std::vector<std::uint8_t> rgba(presenters::picture::kPictureBytes);
+    presenters::picture::DrawTextMode(text, dac, video, {false, true}, rgba.data());  // no cursor
     const Box box = LitDots(rgba);
     if (box.right <= box.left) {
         std::fprintf(stderr, "%s: the intro screen is blank\n", argv[0]);

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "loader/SignalsBlocked.h"
+#include "os/SignalsBlocked.h"
 
-namespace pc {
+namespace loader {
 
 namespace {
 
@@ -124,7 +124,7 @@ void* LoadBackendModule(const BackendModuleName& name, const std::string& folder
         void* handle;
         {
             // Library constructors may start threads; they must not take the program's signals.
-            SignalsBlocked blocked;
+            os::SignalsBlocked blocked;
             handle = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
         }
         ::close(fd);
@@ -140,4 +140,4 @@ void* LoadBackendModule(const BackendModuleName& name, const std::string& folder
     return nullptr;
 }
 
-}  // namespace pc
+}  // namespace loader

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace loader {
 
 struct BackendModuleName {
     std::string_view file;     // "zyphgen-sound.so"
@@ -23,4 +23,4 @@ struct BackendModuleName {
 void* LoadBackendModule(const BackendModuleName& name, const std::string& folder,
                         const std::function<void*(void* entry)>& take, std::string& error);
 
-}  // namespace pc
+}  // namespace loader

@@ -11,6 +11,8 @@ namespace pc {
 inline constexpr double kRefreshHz = 70.086;
 inline constexpr int kCursorBlinkFrames = 16;
 inline constexpr int kCharacterBlinkFrames = 32;
+// One refresh: no presenter shows pictures faster than the display the program was made for.
+inline constexpr std::uint64_t kFrameIntervalUs = static_cast<std::uint64_t>(1e6 / kRefreshHz);
 
 // Where the two blinks stand at `seconds` since the display started.
 struct BlinkPhase {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace pc {
 
@@ -14,7 +13,5 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 // The byte whose glyph is `cp`, or -1 when code page 437 has no such glyph. Control
 // characters below U+0020 map to themselves, so typed control keys stay what they are.
 int UnicodeToCp437(char32_t cp);
-
-void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace pc

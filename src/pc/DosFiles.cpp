@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pc/Cp437.h"
+#include "pc/Utf8.h"
 #include "pc/Platform.h"
 
 namespace pc {

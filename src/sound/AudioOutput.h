@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pc::sound {
+namespace sound {
 
 // The mixing rate behind every output; the rate the program asks the driver for is kept but
 // not used to mix.
@@ -38,4 +38,4 @@ public:
     virtual bool Audible() const = 0;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace pc::sound {
+namespace sound {
 
 bool DosMemory::Allocate(std::vector<std::uint8_t>& block, std::size_t bytes) {
     if (!block.empty()) return false;  // DOS hands out a fresh block; resizing is another call
@@ -28,4 +28,4 @@ void DosMemory::Free(std::vector<std::uint8_t>& block) {
     block.shrink_to_fit();
 }
 
-}  // namespace pc::sound
+}  // namespace sound

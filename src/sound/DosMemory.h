@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc::sound {
+namespace sound {
 
 class DosMemory {
 public:
@@ -29,4 +29,4 @@ private:
     std::size_t available_;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -6,14 +6,14 @@
 
 #include "sound/ModuleFormat.h"
 
-namespace pc::sound {
+namespace sound {
 
 namespace {
 
 // One DOS read moves at most 64 KB - 1; a module takes several.
-bool ReadFully(DosFiles& dos, std::uint16_t handle, std::uint8_t* data, std::size_t count) {
+bool ReadFully(pc::DosFiles& dos, std::uint16_t handle, std::uint8_t* data, std::size_t count) {
     while (count > 0) {
-        const DosResult r = dos.Read(handle, data, std::min<std::size_t>(count, 0xFFFF));
+        const pc::DosResult r = dos.Read(handle, data, std::min<std::size_t>(count, 0xFFFF));
         if (r.code != 0 || r.value == 0) return false;
         data += r.value;
         count -= r.value;
@@ -23,7 +23,7 @@ bool ReadFully(DosFiles& dos, std::uint16_t handle, std::uint8_t* data, std::siz
 
 }  // namespace
 
-ModuleDriver::ModuleDriver(DosFiles& dos, std::unique_ptr<ModulePlayer> player,
+ModuleDriver::ModuleDriver(pc::DosFiles& dos, std::unique_ptr<ModulePlayer> player,
                            std::unique_ptr<AudioOutput> soundBlaster, std::size_t dosMemory,
                            std::unique_ptr<AudioOutput> silent)
     : dos_(dos),
@@ -106,8 +106,8 @@ bool ModuleDriver::PlayTone(unsigned hz) {
 }
 
 std::uint16_t ModuleDriver::LoadModule(std::string_view fileName) {
-    DosFiles& dos = dos_;
-    const DosResult opened = dos.Open(fileName);
+    pc::DosFiles& dos = dos_;
+    const pc::DosResult opened = dos.Open(fileName);
     if (opened.code != 0) return kLoadFailed;
     const std::uint16_t handle = opened.value;
 
@@ -184,4 +184,4 @@ void ModuleDriver::RampDown(std::int16_t* stereo, std::size_t frames) {
     }
 }
 
-}  // namespace pc::sound
+}  // namespace sound

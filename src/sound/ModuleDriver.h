@@ -20,9 +20,9 @@
 #include "sound/ModulePlayer.h"
 #include "sound/SilentOutput.h"
 
-namespace pc::sound {
+namespace sound {
 
-class ModuleDriver : public ModuleKit, public SpeakerSound, private AudioSource {
+class ModuleDriver : public pc::ModuleKit, public pc::SpeakerSound, private AudioSource {
 public:
     // The driver's output devices, by number.
     static constexpr std::uint16_t kSoundBlaster = 7;
@@ -31,7 +31,7 @@ public:
     // Modules are read through `dos`. `player` may be null: nothing is heard. `soundBlaster`
     // may be null: a machine without one. `silent` stands in for device 15 (null: the
     // real-time silent output).
-    ModuleDriver(DosFiles& dos, std::unique_ptr<ModulePlayer> player, std::unique_ptr<AudioOutput> soundBlaster,
+    ModuleDriver(pc::DosFiles& dos, std::unique_ptr<ModulePlayer> player, std::unique_ptr<AudioOutput> soundBlaster,
                  std::size_t dosMemory = DosMemory::kConventionalFree, std::unique_ptr<AudioOutput> silent = nullptr);
     ~ModuleDriver() override;
 
@@ -63,7 +63,7 @@ private:
     std::uint16_t LoadModule(std::string_view fileName);
     void CloseOutput();
 
-    DosFiles& dos_;
+    pc::DosFiles& dos_;
     std::unique_ptr<ModulePlayer> player_;
     std::unique_ptr<AudioOutput> soundBlaster_;
     std::unique_ptr<AudioOutput> silent_;
@@ -96,4 +96,4 @@ private:
     static constexpr int kMusicRange = 32767 - kToneAmplitude;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

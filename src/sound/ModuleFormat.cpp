@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-namespace pc::sound {
+namespace sound {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::optional<std::size_t> ModuleBytes(std::span<const std::uint8_t> header) {
     return bytes;
 }
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -16,7 +16,7 @@
 #include <optional>
 #include <span>
 
-namespace pc::sound {
+namespace sound {
 
 inline constexpr std::size_t kModuleHeaderBytes = 1084;
 inline constexpr std::size_t kInstrumentsOffset = 20;
@@ -36,4 +36,4 @@ bool HasModuleSignature(std::span<const std::uint8_t> header);
 // Empty when `header` is shorter than a header or is not such a module.
 std::optional<std::size_t> ModuleBytes(std::span<const std::uint8_t> header);
 
-}  // namespace pc::sound
+}  // namespace sound

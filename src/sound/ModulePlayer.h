@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace pc::sound {
+namespace sound {
 
 class ModulePlayer {
 public:
@@ -23,4 +23,4 @@ public:
     virtual void Render(std::int16_t* stereo, std::size_t frames) = 0;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -6,9 +6,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "loader/SignalsBlocked.h"
+#include "os/SignalsBlocked.h"
 
-namespace pc::sound {
+namespace sound {
 
 namespace {
 
@@ -53,7 +53,7 @@ bool SdlOutput::Open() {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zyphgen");
     SDL_LogSetOutputFunction(DiscardLog, nullptr);
     StderrSilenced quiet;
-    SignalsBlocked blocked;  // SDL's and the sound server's threads are made here
+    os::SignalsBlocked blocked;  // SDL's and the sound server's threads are made here
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = kOutputRate;
@@ -113,4 +113,4 @@ void SdlOutput::Callback(void* user, std::uint8_t* stream, int bytes) {
     self->pulled_.fetch_add(frames);
 }
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -9,7 +9,7 @@
 
 #include "sound/AudioOutput.h"
 
-namespace pc::sound {
+namespace sound {
 
 class SdlOutput : public AudioOutput {
 public:
@@ -29,4 +29,4 @@ private:
     std::atomic<std::size_t> pulled_{0};  // frames the device has taken from the source
 };
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -2,14 +2,14 @@
 
 #include <chrono>
 
-#include "loader/SignalsBlocked.h"
+#include "os/SignalsBlocked.h"
 
-namespace pc::sound {
+namespace sound {
 
 void SilentOutput::Start(AudioSource& source) {
     Close();
     stopping_ = false;
-    SignalsBlocked blocked;
+    os::SignalsBlocked blocked;
     thread_ = std::thread(&SilentOutput::Run, this, &source);
 }
 
@@ -40,4 +40,4 @@ void SilentOutput::Run(AudioSource* source) {
     }
 }
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -9,7 +9,7 @@
 
 #include "sound/AudioOutput.h"
 
-namespace pc::sound {
+namespace sound {
 
 class SilentOutput : public AudioOutput {
 public:
@@ -32,4 +32,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

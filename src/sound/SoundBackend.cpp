@@ -4,7 +4,7 @@
 #include "sound/SdlOutput.h"
 #include "sound/XmpPlayer.h"
 
-namespace pc::sound {
+namespace sound {
 namespace {
 
 class HostBackend : public SoundBackend {
@@ -14,9 +14,9 @@ public:
 };
 
 }  // namespace
-}  // namespace pc::sound
+}  // namespace sound
 
-extern "C" __attribute__((visibility("default"))) pc::sound::SoundBackend* ZyphSoundBackend(int version) {
-    static pc::sound::HostBackend backend;
-    return version == pc::sound::kSoundBackendVersion ? &backend : nullptr;
+extern "C" __attribute__((visibility("default"))) sound::SoundBackend* ZyphSoundBackend(int version) {
+    static sound::HostBackend backend;
+    return version == sound::kSoundBackendVersion ? &backend : nullptr;
 }

@@ -9,7 +9,7 @@
 #include "sound/AudioOutput.h"
 #include "sound/ModulePlayer.h"
 
-namespace pc::sound {
+namespace sound {
 
 // Raised whenever a class below, or one it hands out, changes shape: a module built from
 // other headers than the program's is refused rather than called.
@@ -29,4 +29,4 @@ public:
 // The entry: the module's backend when it was built for `version`, else null.
 using SoundBackendEntry = SoundBackend* (*)(int version);
 
-}  // namespace pc::sound
+}  // namespace sound

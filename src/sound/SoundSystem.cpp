@@ -3,14 +3,14 @@
 #include "loader/BackendModule.h"
 #include "sound/SoundBackend.h"
 
-namespace pc::sound {
+namespace sound {
 
 namespace {
 
 SoundBackend* LoadBackend(const std::string& folder) {
-    static constexpr BackendModuleName kName{kSoundBackendFile, ZYPH_BACKEND_FROM_BIN, kSoundBackendEntry};
+    static constexpr loader::BackendModuleName kName{kSoundBackendFile, ZYPH_BACKEND_FROM_BIN, kSoundBackendEntry};
     std::string unused;  // no music is no message: the run says so only by its silence
-    return static_cast<SoundBackend*>(LoadBackendModule(
+    return static_cast<SoundBackend*>(loader::LoadBackendModule(
         kName, folder,
         [](void* entry) -> void* { return reinterpret_cast<SoundBackendEntry>(entry)(kSoundBackendVersion); },
         unused));
@@ -22,7 +22,7 @@ SoundSystem::SoundSystem(std::string backendFolder) : backendFolder_(std::move(b
 
 SoundSystem::~SoundSystem() { StopPlayer(); }
 
-void SoundSystem::Attach(Machine& machine) {
+void SoundSystem::Attach(pc::Machine& machine) {
     dos_ = &machine.dos;
     machine.InstallSound(this, this);
 }
@@ -59,4 +59,4 @@ void SoundSystem::StopPlayer() {
 
 bool SoundSystem::PlayTone(unsigned hz) { return driver_ && driver_->PlayTone(hz); }
 
-}  // namespace pc::sound
+}  // namespace sound

@@ -18,9 +18,9 @@
 #include "pc/SpeakerSound.h"
 #include "sound/ModuleDriver.h"
 
-namespace pc::sound {
+namespace sound {
 
-class SoundSystem : public ModuleKit, public SpeakerSound {
+class SoundSystem : public pc::ModuleKit, public pc::SpeakerSound {
 public:
     // The module is looked for in `backendFolder`; empty: beside the executable, then where
     // `cmake --install` puts it relative to the executable.
@@ -29,7 +29,7 @@ public:
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;
 
-    void Attach(Machine& machine);
+    void Attach(pc::Machine& machine);
 
     // ModuleKit
     void DetectOutputDevices() override;
@@ -49,9 +49,9 @@ private:
     ModuleDriver* Driver();
 
     std::string backendFolder_;
-    DosFiles* dos_ = nullptr;
+    pc::DosFiles* dos_ = nullptr;
     bool backendLoaded_ = false;
     std::unique_ptr<ModuleDriver> driver_;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

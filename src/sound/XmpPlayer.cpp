@@ -3,7 +3,7 @@
 #include <cstring>
 #include <xmp.h>
 
-namespace pc::sound {
+namespace sound {
 
 namespace {
 
@@ -62,4 +62,4 @@ void XmpPlayer::Render(std::int16_t* stereo, std::size_t frames) {
     }
 }
 
-}  // namespace pc::sound
+}  // namespace sound

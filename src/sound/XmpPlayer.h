@@ -3,7 +3,7 @@
 
 #include "sound/ModulePlayer.h"
 
-namespace pc::sound {
+namespace sound {
 
 // libxmp's mixer settings: its amplification (0-3, each step doubling), its master volume
 // (percent) and the stereo separation (percent).
@@ -39,4 +39,4 @@ private:
     bool loaded_ = false;
 };
 
-}  // namespace pc::sound
+}  // namespace sound

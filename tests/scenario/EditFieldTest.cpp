@@ -10,8 +10,8 @@
 #include "program/input/EditField.h"
 #include "presenters/testmachine/TestMachine.h"
 
-using pc::testing::KeysRanOut;
-using pc::testing::TestMachine;
+using presenters::testmachine::KeysRanOut;
+using presenters::testmachine::TestMachine;
 
 namespace {
 

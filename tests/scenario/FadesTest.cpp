@@ -10,7 +10,7 @@
 #include "program/screens/Fades.h"
 #include "program/shell/Shell.h"
 
-using pc::testing::TestMachine;
+using presenters::testmachine::TestMachine;
 
 namespace {
 

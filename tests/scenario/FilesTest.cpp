@@ -15,7 +15,7 @@
 #include "presenters/testmachine/TestMachine.h"
 #include "program/shell/Shell.h"
 
-using pc::testing::TestMachine;
+using presenters::testmachine::TestMachine;
 
 namespace {
 

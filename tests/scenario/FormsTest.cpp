@@ -14,7 +14,7 @@
 #include "program/screens/ScreenImages.h"
 #include "program/shell/Shell.h"
 
-using pc::testing::TestMachine;
+using presenters::testmachine::TestMachine;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "program/screens/ScreenImages.h"
 #include "program/shell/Shell.h"
 
-using pc::testing::KeysRanOut;
-using pc::testing::TestMachine;
+using presenters::testmachine::KeysRanOut;
+using presenters::testmachine::TestMachine;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "program/forms/FormDefinition.h"
 #include "program/shell/Shell.h"
 
-using pc::testing::TestMachine;
+using presenters::testmachine::TestMachine;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "program/screens/Fades.h"
 #include "program/shell/Shell.h"
 
-using pc::testing::TestMachine;
+using presenters::testmachine::TestMachine;
 
 TEST(WaitSchedule, WhatAWaitOversleptIsTakenFromTheNext) {
     struct Case {

@@ -1,10 +1,10 @@
 // The command line's manners: help, version, usage errors, and "--".
 #include <gtest/gtest.h>
 
-#include "host/CommandLine.h"
+#include "host/native/CommandLine.h"
 
-using pc::host::CommandAction;
-using pc::host::ParseCommandLine;
+using host::CommandAction;
+using host::ParseCommandLine;
 
 TEST(CommandLine, EachArgumentListGetsItsAction) {
     struct Case {
@@ -29,7 +29,7 @@ TEST(CommandLine, EachArgumentListGetsItsAction) {
         std::string shown;
         for (std::string_view a : c.arguments) shown += std::string(a) + " ";
         SCOPED_TRACE(shown);
-        const pc::host::Command command = ParseCommandLine(c.arguments);
+        const host::Command command = ParseCommandLine(c.arguments);
         EXPECT_EQ(command.action, c.action);
         EXPECT_EQ(command.message, c.message);
     }

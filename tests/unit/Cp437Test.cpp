@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pc/Cp437.h"
+#include "pc/Utf8.h"
 
 TEST(Cp437, GlyphsOfTheControlRangeTheBlocksAndTheLastByte) {
     struct Case {

@@ -25,9 +25,9 @@ void SetDacEntry(pc::Machine& m, int index, std::uint8_t r, std::uint8_t g, std:
 }
 
 pc::Rgb PictureDot(pc::Machine& m, int column, int row, int x, int line, pc::BlinkPhase phase = {}) {
-    std::vector<std::uint8_t> pixels(pc::vga::kPictureBytes);
-    pc::vga::DrawTextMode(m.text, m.dac, m.video, phase, pixels.data());
-    const std::uint8_t* p = &pixels[(std::size_t(row * 16 + line) * pc::vga::kWidth + std::size_t(column * 9 + x)) * 4];
+    std::vector<std::uint8_t> pixels(presenters::picture::kPictureBytes);
+    presenters::picture::DrawTextMode(m.text, m.dac, m.video, phase, pixels.data());
+    const std::uint8_t* p = &pixels[(std::size_t(row * 16 + line) * presenters::picture::kWidth + std::size_t(column * 9 + x)) * 4];
     return pc::Rgb{p[0], p[1], p[2]};
 }
 
@@ -45,11 +45,11 @@ TEST(DisplayRules, DacLevelsAreShownInProportionToTheirSixBits) {
 }
 
 TEST(DisplayRules, EveryPresenterShowsEveryDacLevelAlike) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     pc::Machine& m = t.machine();
     m.text.Put(0, 0, 0xDB, 0x06);  // a full block in colour 6, shown through DAC entry 20
-    pc::terminal::FrameSource source(m);
-    pc::terminal::Frame frame;
+    presenters::terminal::FrameSource source(m);
+    presenters::terminal::Frame frame;
     for (int v = 0; v < 64; ++v) {
         SCOPED_TRACE(v);
         const auto six = static_cast<std::uint8_t>(v);
@@ -89,12 +89,12 @@ TEST(DisplayRules, TheCursorsScanLinesFollowTheVgaBios) {
 }
 
 TEST(DisplayRules, EveryPresenterShowsEveryCursorShapeAlike) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     pc::Machine& m = t.machine();
     m.text.Put(2, 1, ' ', 0x1E);
     m.video.SetCursorPosition(2, 1);
-    pc::terminal::FrameSource source(m);
-    pc::terminal::Frame frame;
+    presenters::terminal::FrameSource source(m);
+    presenters::terminal::Frame frame;
     for (int start = 0; start < 64; ++start) {
         for (int end = 0; end < 32; ++end) {
             SCOPED_TRACE(testing::Message() << start << "," << end);
@@ -103,10 +103,10 @@ TEST(DisplayRules, EveryPresenterShowsEveryCursorShapeAlike) {
             source.Take(frame);
             EXPECT_EQ(frame.cursorVisible, lines.has_value());
             EXPECT_EQ(m.video.CursorVisible(), lines.has_value());
-            std::vector<std::uint8_t> pixels(pc::vga::kPictureBytes);
-            pc::vga::DrawTextMode(m.text, m.dac, m.video, {true, true}, pixels.data());
+            std::vector<std::uint8_t> pixels(presenters::picture::kPictureBytes);
+            presenters::picture::DrawTextMode(m.text, m.dac, m.video, {true, true}, pixels.data());
             for (int line = 0; line < 16; ++line) {
-                const std::uint8_t* p = &pixels[(std::size_t(16 + line) * pc::vga::kWidth + 18) * 4];
+                const std::uint8_t* p = &pixels[(std::size_t(16 + line) * presenters::picture::kWidth + 18) * 4];
                 const bool lit = p[0] == 255;  // yellow's red; the blue background has none
                 EXPECT_EQ(lit, lines && line >= lines->first && line <= lines->last) << "line " << line;
             }

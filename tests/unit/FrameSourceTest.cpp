@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace pc::terminal;
+using namespace presenters::terminal;
 using pc::Rgb;
 
 const FrameCell& CellAt(const Frame& frame, int column, int row) {
@@ -15,7 +15,7 @@ const FrameCell& CellAt(const Frame& frame, int column, int row) {
 }
 
 TEST(FrameSource, CellsTakeTheirColoursThroughTheAttributeMapAndTheDac) {
-    pc::testing::TestMachine test;
+    presenters::testmachine::TestMachine test;
     pc::Machine& machine = test.machine();
     // Brown (6) is shown through DAC entry 20, light grey (7) through entry 7, white (15)
     // through 63; a blinking cell keeps only three bits of background.
@@ -30,21 +30,21 @@ TEST(FrameSource, CellsTakeTheirColoursThroughTheAttributeMapAndTheDac) {
     const FrameCell& brown = CellAt(frame, 0, 0);
     EXPECT_EQ(brown.ch, 'A');
     EXPECT_EQ(brown.fgColour, 6);
-    EXPECT_EQ(brown.fg, (Rgb{255, 0, 130}));  // 63 -> 255, 32 -> 130
-    EXPECT_EQ(brown.bg, (Rgb{0, 0, 0}));
+    EXPECT_EQ(brown.fg, (pc::Rgb{255, 0, 130}));  // 63 -> 255, 32 -> 130
+    EXPECT_EQ(brown.bg, (pc::Rgb{0, 0, 0}));
 
     const FrameCell& last = CellAt(frame, 79, 24);
     EXPECT_EQ(last.ch, 0xDB);
     EXPECT_EQ(last.fgColour, 7);
     EXPECT_EQ(last.bgColour, 7);
     EXPECT_TRUE(last.blink);
-    EXPECT_EQ(last.fg, (Rgb{170, 170, 170}));
-    EXPECT_EQ(frame.palette[15], (Rgb{255, 255, 255}));
-    EXPECT_EQ(frame.palette[6], (Rgb{255, 0, 130}));
+    EXPECT_EQ(last.fg, (pc::Rgb{170, 170, 170}));
+    EXPECT_EQ(frame.palette[15], (pc::Rgb{255, 255, 255}));
+    EXPECT_EQ(frame.palette[6], (pc::Rgb{255, 0, 130}));
 }
 
 TEST(FrameSource, TheCursorIsWhereAndAsTheVideoBiosHasIt) {
-    pc::testing::TestMachine test;
+    presenters::testmachine::TestMachine test;
     pc::Machine& machine = test.machine();
     machine.video.SetCursorPosition(45, 4);
     FrameSource source(machine);
@@ -59,7 +59,7 @@ TEST(FrameSource, TheCursorIsWhereAndAsTheVideoBiosHasIt) {
 }
 
 TEST(FrameSource, ChangedSeesTheTextTheDacAndTheCursorAndNothingElse) {
-    pc::testing::TestMachine test;
+    presenters::testmachine::TestMachine test;
     pc::Machine& machine = test.machine();
     FrameSource source(machine);
     Frame frame;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "pc/Cp437.h"
+#include "pc/Utf8.h"
 #include "presenters/terminal/FrameWriter.h"
 
 namespace {
 
-using namespace pc::terminal;
+using namespace presenters::terminal;
 using pc::Rgb;
 
 constexpr int kColumns = Frame::kColumns, kRows = Frame::kRows;
@@ -217,7 +218,7 @@ private:
 constexpr int kSgrOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 std::string Told(const FrameCell& cell, bool background, ColourMode mode) {
-    const Rgb c = background ? cell.bg : cell.fg;
+    const pc::Rgb c = background ? cell.bg : cell.fg;
     char text[16];
     if (mode == ColourMode::TrueColour) {
         std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
@@ -302,7 +303,7 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
 }
 
 // The power-on text colours, 6-bit DAC values scaled to 8 bits as the presenter does.
-constexpr Rgb kEga[16] = {
+constexpr pc::Rgb kEga[16] = {
     {0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},     {170, 0, 170},
     {170, 85, 0},   {170, 170, 170}, {85, 85, 85},  {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
@@ -689,7 +690,7 @@ TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
         SCOPED_TRACE(Describe(traits));
         std::mt19937 random(1234);
         auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-        auto colour = [&]() -> Rgb {
+        auto colour = [&]() -> pc::Rgb {
             if (below(4) != 0) return kEga[below(16)];
             return {static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)),
                     static_cast<std::uint8_t>(below(256))};
@@ -739,7 +740,7 @@ TEST(Nearest256, CubeAndGreyRampEntriesAreThemselves) {
     for (int r = 0; r < 6; ++r) {
         for (int g = 0; g < 6; ++g) {
             for (int b = 0; b < 6; ++b) {
-                const Rgb c{static_cast<std::uint8_t>(levels[r]), static_cast<std::uint8_t>(levels[g]),
+                const pc::Rgb c{static_cast<std::uint8_t>(levels[r]), static_cast<std::uint8_t>(levels[g]),
                             static_cast<std::uint8_t>(levels[b])};
                 EXPECT_EQ(Nearest256(c), 16 + 36 * r + 6 * g + b);
             }
@@ -753,7 +754,7 @@ TEST(Nearest256, CubeAndGreyRampEntriesAreThemselves) {
 
 TEST(Nearest256, InBetweenColoursGoToTheCloserOfCubeAndGrey) {
     struct Case {
-        Rgb c;
+        pc::Rgb c;
         int index;
     } cases[] = {
         {{1, 2, 3}, 16},     {{128, 128, 128}, 244}, {{100, 100, 100}, 241}, {{250, 250, 250}, 231},
@@ -842,7 +843,7 @@ TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
 
     // A fade step: the palette alone, the same three entries.
     Frame dimmer = frame;
-    for (Rgb& c : dimmer.palette) c = {static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2),
+    for (pc::Rgb& c : dimmer.palette) c = {static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2),
                                        static_cast<std::uint8_t>(c.b / 2)};
     out.clear();
     writer.Render(dimmer, out);

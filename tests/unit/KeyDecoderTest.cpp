@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::terminal::KeyDecoder;
+using presenters::terminal::KeyDecoder;
 
 struct Event {
     // Attributes: primary device attributes; Secondary: type and version in row and column;
@@ -43,7 +43,7 @@ Event Da1() { return {Event::Attributes, 0, 0, 0, ""}; }
 Event Da2(int type, int version) { return {Event::Secondary, 0, type, version, ""}; }
 Event Str(char introducer, std::string body) { return {Event::String, 0, 0, 0, introducer + body}; }
 
-class RecordingSink : public pc::terminal::KeySink {
+class RecordingSink : public presenters::terminal::KeySink {
 public:
     std::vector<Event> events;
     void OnKey(std::uint16_t word) override { events.push_back(Ch(word)); }

@@ -12,7 +12,7 @@ using namespace modfixture;
 TEST(ModuleDemo, PassesTheModuleCheckAndPlaysAllFourChannelsWithoutEverFallingSilent) {
     const std::string bytes = demo::ModuleBytes();
     const std::span<const std::uint8_t> module(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_EQ(pc::sound::ModuleBytes(module), bytes.size());
+    ASSERT_EQ(sound::ModuleBytes(module), bytes.size());
 
     ModuleRig rig;
     rig.tm.WriteFile(kModuleName, bytes);

@@ -33,7 +33,7 @@ Module TwoPatternsTwoSamples() {
 
 TEST(ModuleDriver, StartPlayerStatusesForEveryWayALoadEnds) {
     const std::string good = TwoPatternsTwoSamples().Bytes();
-    const std::size_t patternsEnd = pc::sound::kModuleHeaderBytes + 2 * pc::sound::kPatternBytes;
+    const std::size_t patternsEnd = sound::kModuleHeaderBytes + 2 * sound::kPatternBytes;
     Module wrongSignature = TwoPatternsTwoSamples();
     wrongSignature.signature = "8CHN";
     struct Case {
@@ -44,34 +44,34 @@ TEST(ModuleDriver, StartPlayerStatusesForEveryWayALoadEnds) {
         bool startTwice;
         std::uint16_t status;
     };
-    const std::size_t plenty = pc::sound::DosMemory::kConventionalFree;
+    const std::size_t plenty = sound::DosMemory::kConventionalFree;
     const Case cases[] = {
-        {"missing file", "nothing.mod", good, plenty, false, ModuleKit::kLoadFailed},
-        {"empty name", "", good, plenty, false, ModuleKit::kLoadFailed},
-        {"1079 bytes", kModuleName, good.substr(0, 1079), plenty, false, ModuleKit::kLoadFailed},
-        {"header only", kModuleName, good.substr(0, 1084), plenty, false, ModuleKit::kLoadFailed},
+        {"missing file", "nothing.mod", good, plenty, false, pc::ModuleKit::kLoadFailed},
+        {"empty name", "", good, plenty, false, pc::ModuleKit::kLoadFailed},
+        {"1079 bytes", kModuleName, good.substr(0, 1079), plenty, false, pc::ModuleKit::kLoadFailed},
+        {"header only", kModuleName, good.substr(0, 1084), plenty, false, pc::ModuleKit::kLoadFailed},
         {"samples cut short", kModuleName, good.substr(0, good.size() - 1), plenty, false,
-         ModuleKit::kLoadFailed},
+         pc::ModuleKit::kLoadFailed},
         {"patterns cut short", kModuleName, good.substr(0, patternsEnd - 1), plenty, false,
-         ModuleKit::kLoadFailed},
-        {"not a module", kModuleName, wrongSignature.Bytes(), plenty, false, ModuleKit::kLoadFailed},
-        {"memory refused for the header", kModuleName, good, 1000, false, ModuleKit::kOutOfMemory},
+         pc::ModuleKit::kLoadFailed},
+        {"not a module", kModuleName, wrongSignature.Bytes(), plenty, false, pc::ModuleKit::kLoadFailed},
+        {"memory refused for the header", kModuleName, good, 1000, false, pc::ModuleKit::kOutOfMemory},
         {"memory refused for the whole", kModuleName, good, good.size() - 1, false,
-         ModuleKit::kOutOfMemory},
-        {"already playing", kModuleName, good, plenty, true, ModuleKit::kAlreadyPlaying},
-        {"a good module", kModuleName, good, plenty, false, ModuleKit::kPlaying},
-        {"exactly the memory it needs", kModuleName, good, good.size(), false, ModuleKit::kPlaying},
+         pc::ModuleKit::kOutOfMemory},
+        {"already playing", kModuleName, good, plenty, true, pc::ModuleKit::kAlreadyPlaying},
+        {"a good module", kModuleName, good, plenty, false, pc::ModuleKit::kPlaying},
+        {"exactly the memory it needs", kModuleName, good, good.size(), false, pc::ModuleKit::kPlaying},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModuleRig rig(c.dosMemory);
         rig.tm.WriteFile(kModuleName, c.bytes);
         if (c.startTwice) {
-            ASSERT_EQ(rig.Start(), ModuleKit::kPlaying);
+            ASSERT_EQ(rig.Start(), pc::ModuleKit::kPlaying);
         }
         EXPECT_EQ(rig.Start(c.fileName), c.status);
 
-        const bool plays = c.status == ModuleKit::kPlaying || c.startTwice;
+        const bool plays = c.status == pc::ModuleKit::kPlaying || c.startTwice;
         EXPECT_EQ(rig.driver->playing(), plays);
         EXPECT_EQ(rig.output->pulling(), plays);
         EXPECT_EQ(rig.output->isOpen, plays);  // a failed start gives the device back too
@@ -97,16 +97,16 @@ TEST(ModuleDriver, AcceptsEachFourChannelSignatureAndTheNameInItsUtf8Form) {
         Module m = OneNote();
         m.signature = signature;
         rig.tm.WriteFile("\xC2\xA0.\xC2\xA0", m.Bytes());  // no-break space, dot, no-break space
-        ASSERT_EQ(rig.Start(), ModuleKit::kPlaying);
+        ASSERT_EQ(rig.Start(), pc::ModuleKit::kPlaying);
         const auto peaks = PeaksPerWindow(rig.output->Pull(kFramesPerMs * 100), 100);
         EXPECT_GT(peaks[0], 1000);
     }
 }
 
 TEST(ModuleDriver, WithoutACardTheSearchEndsAtNoSoundAndTheValuesPassedAreKept) {
-    ModuleRig rig(pc::sound::DosMemory::kConventionalFree, /*soundBlaster=*/false);
-    EXPECT_EQ(rig.Start(OneNote()), ModuleKit::kPlaying);
-    EXPECT_EQ(rig.driver->device(), pc::sound::ModuleDriver::kNoSound);
+    ModuleRig rig(sound::DosMemory::kConventionalFree, /*soundBlaster=*/false);
+    EXPECT_EQ(rig.Start(OneNote()), pc::ModuleKit::kPlaying);
+    EXPECT_EQ(rig.driver->device(), sound::ModuleDriver::kNoSound);
     EXPECT_TRUE(rig.silent->pulling());
     EXPECT_FALSE(rig.output->pulling());
     EXPECT_EQ(rig.driver->outputRate(), 10000);
@@ -120,8 +120,8 @@ TEST(ModuleDriver, WithoutACardTheSearchEndsAtNoSoundAndTheValuesPassedAreKept) 
 
 TEST(ModuleDriver, WithACardTheMusicGoesToIt) {
     ModuleRig rig;
-    EXPECT_EQ(rig.Start(OneNote()), ModuleKit::kPlaying);
-    EXPECT_EQ(rig.driver->device(), pc::sound::ModuleDriver::kSoundBlaster);
+    EXPECT_EQ(rig.Start(OneNote()), pc::ModuleKit::kPlaying);
+    EXPECT_EQ(rig.driver->device(), sound::ModuleDriver::kSoundBlaster);
     EXPECT_TRUE(rig.output->pulling());
     EXPECT_FALSE(rig.silent->pulling());
 }
@@ -138,7 +138,7 @@ TEST(ModuleDriver, SongStartsAgainAtTheFirstPositionWhateverTheRestartByteSays) 
     m.At(1, 0, 0) = {1, kC2, 0xC, 64};  // full volume
     m.At(1, 0, 2) = {0, 0, 0xD, 0};
     ModuleRig rig;
-    ASSERT_EQ(rig.Start(m), ModuleKit::kPlaying);
+    ASSERT_EQ(rig.Start(m), pc::ModuleKit::kPlaying);
     const auto peaks = PeaksPerWindow(rig.output->Pull(kFramesPerMs * 60 * 8), 60);
     ASSERT_EQ(peaks.size(), 8u);
     for (std::size_t row = 0; row < peaks.size(); ++row) {
@@ -168,7 +168,7 @@ TEST(ModuleDriver, PositionJumpIsObeyed) {
     };
     auto play = [](const Module& m) {
         ModuleRig rig;
-        EXPECT_EQ(rig.Start(m), ModuleKit::kPlaying);
+        EXPECT_EQ(rig.Start(m), pc::ModuleKit::kPlaying);
         return PeaksPerWindow(rig.output->Pull(kFramesPerMs * 60 * 6), 60);
     };
     const auto without = play(song(false));
@@ -191,7 +191,7 @@ TEST(ModuleDriver, VolumeSlideIsCarriedOut) {
     m.At(0, 0, 1) = {0, 0, 0xF, 6};                             // 120 ms a row
     for (int row = 1; row < 64; ++row) m.At(0, row, 0) = {0, 0, 0xA, 0x01};  // down 1 a tick
     ModuleRig rig;
-    ASSERT_EQ(rig.Start(m), ModuleKit::kPlaying);
+    ASSERT_EQ(rig.Start(m), pc::ModuleKit::kPlaying);
     const auto peaks = PeaksPerWindow(rig.output->Pull(kFramesPerMs * 120 * 12), 120);
     ASSERT_GT(peaks[0], 1000);
     for (std::size_t row = 2; row < peaks.size(); ++row) EXPECT_LT(peaks[row], peaks[row - 1]);
@@ -204,7 +204,7 @@ TEST(ModuleDriver, ChannelVolumesScaleEachChannel) {
     rig.tm.WriteFile(kModuleName, OneNote().Bytes());
     rig.driver->DetectOutputDevices();
     rig.driver->SetChannelVolumes(0, 255, 255, 255);
-    ASSERT_EQ(rig.driver->StartPlayer(7, 10000, 0, 4, kModuleName), ModuleKit::kPlaying);
+    ASSERT_EQ(rig.driver->StartPlayer(7, 10000, 0, 4, kModuleName), pc::ModuleKit::kPlaying);
     EXPECT_EQ(PeaksPerWindow(rig.output->Pull(kFramesPerMs * 100), 100)[0], 0);
     rig.driver->SetChannelVolumes(255, 255, 255, 255);
     EXPECT_GT(PeaksPerWindow(rig.output->Pull(kFramesPerMs * 100), 100)[0], 1000);
@@ -217,7 +217,7 @@ TEST(ModuleDriver, SpeakerToneIsASquareWaveOfItsFrequencyUntilSwitchedOff) {
     Module silent;
     silent.orders = {0};
     silent.At(0, 0, 0) = {};
-    ASSERT_EQ(rig.Start(silent), ModuleKit::kPlaying);
+    ASSERT_EQ(rig.Start(silent), pc::ModuleKit::kPlaying);
 
     EXPECT_TRUE(rig.driver->PlayTone(440));
     const auto tone = rig.output->Pull(kFramesPerMs * 50);
@@ -247,7 +247,7 @@ TEST(ModuleDriver, LoadingPrintsNothing) {
         Module broken = OneNote();
         ModuleRig rig;
         std::string bytes = broken.Bytes();
-        bytes[pc::sound::kInstrumentsOffset + 25] = 0x7F;  // a volume past 64
+        bytes[sound::kInstrumentsOffset + 25] = 0x7F;  // a volume past 64
         rig.tm.WriteFile(kModuleName, bytes);
         rig.Start();
         rig.driver->StopPlayer();
@@ -262,11 +262,11 @@ TEST(ModuleDriver, LoadingPrintsNothing) {
 }
 
 TEST(ModuleSilentOutput, RendersAtTheOutputRateNotFlatOut) {
-    struct Counter : pc::sound::AudioSource {
+    struct Counter : sound::AudioSource {
         void Fill(std::int16_t*, std::size_t count) override { frames += count; }
         std::atomic<std::size_t> frames{0};
     } counter;
-    pc::sound::SilentOutput silent;
+    sound::SilentOutput silent;
     const auto start = std::chrono::steady_clock::now();
     silent.Start(counter);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -276,7 +276,7 @@ TEST(ModuleSilentOutput, RendersAtTheOutputRateNotFlatOut) {
     const std::size_t frames = counter.frames;
     EXPECT_GT(frames, 0u);
     // Never ahead of real time by more than the block under way.
-    EXPECT_LE(frames, static_cast<std::size_t>(elapsed.count()) * pc::sound::kOutputRate / 1'000'000 + 1024);
+    EXPECT_LE(frames, static_cast<std::size_t>(elapsed.count()) * sound::kOutputRate / 1'000'000 + 1024);
     silent.Close();  // closed already: nothing
     EXPECT_EQ(counter.frames, frames);
 }
@@ -284,23 +284,23 @@ TEST(ModuleSilentOutput, RendersAtTheOutputRateNotFlatOut) {
 TEST(ModuleDriver, WithoutThePlayerAModuleThatPassesTheCheckPlaysSilentlyOnNoSound) {
     // The sound backend could not be loaded: no player, no card.
     const std::string good = OneNote().Bytes();
-    for (const auto& [what, bytes, status] : {std::tuple{"a good module", good, ModuleKit::kPlaying},
+    for (const auto& [what, bytes, status] : {std::tuple{"a good module", good, pc::ModuleKit::kPlaying},
                                               std::tuple{"cut short", good.substr(0, good.size() - 1),
-                                                         ModuleKit::kLoadFailed}}) {
+                                                         pc::ModuleKit::kLoadFailed}}) {
         SCOPED_TRACE(what);
-        ModuleRig rig(pc::sound::DosMemory::kConventionalFree, /*soundBlaster=*/false, /*player=*/false);
+        ModuleRig rig(sound::DosMemory::kConventionalFree, /*soundBlaster=*/false, /*player=*/false);
         rig.tm.WriteFile(kModuleName, bytes);
         ASSERT_EQ(rig.Start(), status);
-        EXPECT_EQ(rig.driver->playing(), status == ModuleKit::kPlaying);
-        if (status == ModuleKit::kPlaying) {
-            EXPECT_EQ(rig.driver->device(), pc::sound::ModuleDriver::kNoSound);
+        EXPECT_EQ(rig.driver->playing(), status == pc::ModuleKit::kPlaying);
+        if (status == pc::ModuleKit::kPlaying) {
+            EXPECT_EQ(rig.driver->device(), sound::ModuleDriver::kNoSound);
             ASSERT_TRUE(rig.silent->pulling());
             const auto audio = rig.silent->Pull(kFramesPerMs * 20);
             EXPECT_TRUE(std::all_of(audio.begin(), audio.end(), [](std::int16_t s) { return s == 0; }));
             EXPECT_FALSE(rig.driver->PlayTone(440));
         }
         rig.driver->StopPlayer();
-        EXPECT_EQ(rig.driver->memory().available(), pc::sound::DosMemory::kConventionalFree);
+        EXPECT_EQ(rig.driver->memory().available(), sound::DosMemory::kConventionalFree);
     }
 }
 
@@ -317,7 +317,7 @@ TEST(ModuleDriver, StoppingRampsTheSoundDownToSilenceBeforeTheDeviceCloses) {
                           Case{"music and tone", OneNote(), 440}}) {
         SCOPED_TRACE(c.what);
         ModuleRig rig;
-        ASSERT_EQ(rig.Start(c.module), ModuleKit::kPlaying);
+        ASSERT_EQ(rig.Start(c.module), pc::ModuleKit::kPlaying);
         rig.driver->PlayTone(c.toneHz);
         const auto before = rig.output->Pull(kFramesPerMs * 40);
         const int level = PeaksPerWindow(before, 40)[0];
@@ -325,15 +325,15 @@ TEST(ModuleDriver, StoppingRampsTheSoundDownToSilenceBeforeTheDeviceCloses) {
         rig.driver->StopPlayer();
 
         const std::vector<std::int16_t>& tail = rig.output->tail;
-        ASSERT_GT(tail.size(), pc::sound::kRampDownFrames * 2);
+        ASSERT_GT(tail.size(), sound::kRampDownFrames * 2);
         // It starts from the sound as it was, not from a cut, and dies away under a straight
         // line to zero.
         int start = 0;
         for (std::size_t i = 0; i < 16; ++i) start = std::max(start, std::abs(int{tail[i]}));
         EXPECT_GT(start, 2000);
         for (std::size_t frame = 0; frame < tail.size() / 2; ++frame) {
-            const long left = static_cast<long>(pc::sound::kRampDownFrames) - static_cast<long>(frame);
-            const long bound = std::max(0L, level * left / static_cast<long>(pc::sound::kRampDownFrames)) + 1;
+            const long left = static_cast<long>(sound::kRampDownFrames) - static_cast<long>(frame);
+            const long bound = std::max(0L, level * left / static_cast<long>(sound::kRampDownFrames)) + 1;
             for (std::size_t c2 = 0; c2 < 2; ++c2) {
                 ASSERT_LE(std::abs(long{tail[frame * 2 + c2]}), bound) << "frame " << frame;
             }
@@ -351,7 +351,7 @@ TEST(ModuleDriver, TheSpeakerToneAddsToEvenTheLoudestMusicWithoutClipping) {
     for (int channel = 0; channel < 4; ++channel) loud.At(0, 0, channel) = {1, kC2, 0, 0};
     auto render = [&](unsigned toneHz) {
         ModuleRig rig;
-        EXPECT_EQ(rig.Start(loud), ModuleKit::kPlaying);
+        EXPECT_EQ(rig.Start(loud), pc::ModuleKit::kPlaying);
         rig.driver->PlayTone(toneHz);
         return rig.output->Pull(kFramesPerMs * 50);
     };

@@ -24,11 +24,11 @@ TEST(ModuleMusic, EachFailedStartWritesItsLineAtTheCursor) {
     };
     const std::string good = Playable().Bytes();
     const Case cases[] = {
-        {"no file", "", pc::sound::DosMemory::kConventionalFree, false, "Not a mod"},
-        {"short file", good.substr(0, 1000), pc::sound::DosMemory::kConventionalFree, false, "Not a mod"},
+        {"no file", "", sound::DosMemory::kConventionalFree, false, "Not a mod"},
+        {"short file", good.substr(0, 1000), sound::DosMemory::kConventionalFree, false, "Not a mod"},
         {"too big for DOS", good, good.size() - 1, false, "Out of memory"},
-        {"already playing", good, pc::sound::DosMemory::kConventionalFree, true, "Already playing"},
-        {"plays", good, pc::sound::DosMemory::kConventionalFree, false, ""},
+        {"already playing", good, sound::DosMemory::kConventionalFree, true, "Already playing"},
+        {"plays", good, sound::DosMemory::kConventionalFree, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

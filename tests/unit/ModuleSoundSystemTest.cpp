@@ -17,7 +17,7 @@ using pc::ModuleKit;
 
 namespace {
 
-std::uint16_t StartMusic(pc::sound::SoundSystem& sound) {
+std::uint16_t StartMusic(sound::SoundSystem& sound) {
     sound.DetectOutputDevices();
     sound.SetChannelVolumes(255, 255, 255, 255);
     return sound.StartPlayer(7, 10000, 0, 4, kModuleName);
@@ -26,10 +26,10 @@ std::uint16_t StartMusic(pc::sound::SoundSystem& sound) {
 }  // namespace
 
 TEST(ModuleSoundSystem, BeforeItIsAttachedNothingLoadsAndNothingPlays) {
-    pc::sound::SoundSystem sound(ZYPH_BINARY_DIR);
+    sound::SoundSystem sound(ZYPH_BINARY_DIR);
     EXPECT_FALSE(sound.PlayTone(440));
     sound.StopPlayer();
-    EXPECT_EQ(StartMusic(sound), ModuleKit::kLoadFailed);
+    EXPECT_EQ(StartMusic(sound), pc::ModuleKit::kLoadFailed);
     EXPECT_FALSE(sound.backendLoaded());
 }
 
@@ -49,19 +49,19 @@ TEST(ModuleSoundSystem, LoadsTheBackendForMusicOrPlaysOnTheSilentDevice) {
     for (const Case& c : {Case{"built beside the program", ZYPH_BINARY_DIR, true},
                           Case{"missing", empty.string(), false}, Case{"not a library", foreign.string(), false}}) {
         SCOPED_TRACE(c.what);
-        pc::testing::TestMachine tm;
+        presenters::testmachine::TestMachine tm;
         tm.WriteFile(kModuleName, OneNote(512).Bytes());
-        pc::sound::SoundSystem sound(c.folder);
+        sound::SoundSystem sound(c.folder);
         sound.Attach(tm.machine());
         EXPECT_EQ(tm.machine().moduleKit, &sound);
         EXPECT_FALSE(sound.PlayTone(440));  // no output open yet: the bell
         EXPECT_FALSE(sound.backendLoaded());
-        EXPECT_EQ(StartMusic(sound), ModuleKit::kPlaying);
+        EXPECT_EQ(StartMusic(sound), pc::ModuleKit::kPlaying);
         EXPECT_EQ(sound.backendLoaded(), c.loads);
         // The speaker is heard through the card only when there is one.
         EXPECT_EQ(sound.PlayTone(440), c.loads);
         sound.PlayTone(0);
-        EXPECT_EQ(sound.StartPlayer(7, 10000, 0, 4, kModuleName), ModuleKit::kAlreadyPlaying);
+        EXPECT_EQ(sound.StartPlayer(7, 10000, 0, 4, kModuleName), pc::ModuleKit::kAlreadyPlaying);
         sound.StopPlayer();
         EXPECT_FALSE(sound.PlayTone(440));
         tm.machine().InstallSound(nullptr, nullptr);

@@ -22,13 +22,13 @@ inline const std::string kModuleName = "\xFF.\xFF";
 
 // Like a real device, an audible one plays on until the ramp on the way out has been heard;
 // what it pulled while closing is kept in `tail`.
-class ManualOutput : public pc::sound::AudioOutput {
+class ManualOutput : public sound::AudioOutput {
 public:
     explicit ManualOutput(bool present = true, bool audible = true) : present_(present), audible_(audible) {}
     bool Open() override { return isOpen = present_; }
-    void Start(pc::sound::AudioSource& source) override { source_ = &source; }
+    void Start(sound::AudioSource& source) override { source_ = &source; }
     void Close() override {
-        if (source_ && audible_) tail = Pull(pc::sound::kRampDownFrames + 64);
+        if (source_ && audible_) tail = Pull(sound::kRampDownFrames + 64);
         source_ = nullptr;
         isOpen = false;
     }
@@ -47,20 +47,20 @@ public:
 private:
     bool present_;
     bool audible_;
-    pc::sound::AudioSource* source_ = nullptr;
+    sound::AudioSource* source_ = nullptr;
 };
 
 // Only one at a time: its test machine is the installed PC.
 struct ModuleRig {
     // `player`: false for a driver whose sound backend could not be loaded.
-    explicit ModuleRig(std::size_t dosMemory = pc::sound::DosMemory::kConventionalFree,
+    explicit ModuleRig(std::size_t dosMemory = sound::DosMemory::kConventionalFree,
                        bool soundBlaster = true, bool player = true) {
         auto card = std::make_unique<ManualOutput>(soundBlaster);
         output = card.get();
         auto quiet = std::make_unique<ManualOutput>(true, /*audible=*/false);
         silent = quiet.get();
-        driver = std::make_unique<pc::sound::ModuleDriver>(
-            tm.machine().dos, player ? std::make_unique<pc::sound::XmpPlayer>() : nullptr, std::move(card),
+        driver = std::make_unique<sound::ModuleDriver>(
+            tm.machine().dos, player ? std::make_unique<sound::XmpPlayer>() : nullptr, std::move(card),
             dosMemory, std::move(quiet));
         tm.machine().moduleKit = driver.get();
     }
@@ -77,13 +77,13 @@ struct ModuleRig {
         return Start();
     }
 
-    pc::testing::TestMachine tm;
+    presenters::testmachine::TestMachine tm;
     ManualOutput* output;
     ManualOutput* silent;
-    std::unique_ptr<pc::sound::ModuleDriver> driver;
+    std::unique_ptr<sound::ModuleDriver> driver;
 };
 
-constexpr std::size_t kFramesPerMs = pc::sound::kOutputRate / 1000;
+constexpr std::size_t kFramesPerMs = sound::kOutputRate / 1000;
 
 // The largest sample of either channel over the middle half of each `windowMs` slice, so the
 // player's short volume ramps at the edges do not count.

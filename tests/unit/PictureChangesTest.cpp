@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::vga::PictureArea;
+using presenters::picture::PictureArea;
 
 constexpr pc::BlinkPhase kAllOn{true, true};
 
@@ -22,12 +22,12 @@ void SetDacEntry(pc::Machine& m, int index, std::uint8_t r, std::uint8_t g, std:
 }
 
 // The areas' pixels that lie outside every area in `changes`.
-std::vector<std::size_t> PixelsOutside(const pc::vga::PictureChanges& changes) {
-    std::vector<bool> inside(std::size_t{pc::vga::kWidth} * pc::vga::kHeight);
+std::vector<std::size_t> PixelsOutside(const presenters::picture::PictureChanges& changes) {
+    std::vector<bool> inside(std::size_t{presenters::picture::kWidth} * presenters::picture::kHeight);
     for (int i = 0; i < changes.count; ++i) {
         const PictureArea& a = changes.areas[std::size_t(i)];
         for (int y = a.y; y < a.y + a.height; ++y)
-            for (int x = a.x; x < a.x + a.width; ++x) inside[std::size_t(y) * pc::vga::kWidth + std::size_t(x)] = true;
+            for (int x = a.x; x < a.x + a.width; ++x) inside[std::size_t(y) * presenters::picture::kWidth + std::size_t(x)] = true;
     }
     std::vector<std::size_t> outside;
     for (std::size_t i = 0; i < inside.size(); ++i)
@@ -75,28 +75,28 @@ TEST(PictureChanges, RedrawOnlyTheCellsThatLookDifferent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pc::testing::TestMachine t;
+        presenters::testmachine::TestMachine t;
         auto& m = t.machine();
         m.text.Put(3, 3, 'Q', 0x1E);      // yellow (DAC entry 62) on blue
         m.text.Put(20, 20, 'B', 0x8F);    // blinking white
         m.video.SetCursorPosition(10, 5);
         m.video.SetCursorShape(6, 7);
 
-        std::vector<std::uint8_t> pixels(pc::vga::kPictureBytes);
-        pc::vga::DrawnPicture drawn;
-        const pc::vga::PictureChanges first = pc::vga::DrawTextModeChanges(m.text, m.dac, m.video, kAllOn, drawn,
+        std::vector<std::uint8_t> pixels(presenters::picture::kPictureBytes);
+        presenters::picture::DrawnPicture drawn;
+        const presenters::picture::PictureChanges first = presenters::picture::DrawTextModeChanges(m.text, m.dac, m.video, kAllOn, drawn,
                                                                             pixels.data());
         ASSERT_EQ(first.count, 1);
         EXPECT_EQ(first.areas[0], (PictureArea{0, 0, 720, 400}));
         const std::vector<std::uint8_t> before = pixels;
 
         c.change(m);
-        const pc::vga::PictureChanges changes =
-            pc::vga::DrawTextModeChanges(m.text, m.dac, m.video, c.phase, drawn, pixels.data());
+        const presenters::picture::PictureChanges changes =
+            presenters::picture::DrawTextModeChanges(m.text, m.dac, m.video, c.phase, drawn, pixels.data());
         EXPECT_EQ(std::vector<PictureArea>(changes.areas.begin(), changes.areas.begin() + changes.count), c.areas);
 
-        std::vector<std::uint8_t> whole(pc::vga::kPictureBytes);
-        pc::vga::DrawTextMode(m.text, m.dac, m.video, c.phase, whole.data());
+        std::vector<std::uint8_t> whole(presenters::picture::kPictureBytes);
+        presenters::picture::DrawTextMode(m.text, m.dac, m.video, c.phase, whole.data());
         EXPECT_TRUE(pixels == whole) << "the picture differs from one drawn whole";
         std::size_t touched = 0;
         for (std::size_t i : PixelsOutside(changes))
@@ -108,23 +108,23 @@ TEST(PictureChanges, RedrawOnlyTheCellsThatLookDifferent) {
 TEST(PictureChanges, FramesInARowFollowEachOther) {
     // A fade: each step's whole picture, then a cursor blink after it, then the first state
     // again; the redrawn picture keeps matching a fresh one.
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     auto& m = t.machine();
     m.text.Put(40, 12, 0xDB, 0x4E);
     m.video.SetCursorPosition(40, 12);
-    std::vector<std::uint8_t> pixels(pc::vga::kPictureBytes), whole(pc::vga::kPictureBytes);
-    pc::vga::DrawnPicture drawn;
+    std::vector<std::uint8_t> pixels(presenters::picture::kPictureBytes), whole(presenters::picture::kPictureBytes);
+    presenters::picture::DrawnPicture drawn;
     for (int level = 63; level >= 0; level -= 9) {
         SetDacEntry(m, 62, static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level), 0);
         for (const pc::BlinkPhase phase : {kAllOn, pc::BlinkPhase{false, true}}) {
-            pc::vga::DrawTextModeChanges(m.text, m.dac, m.video, phase, drawn, pixels.data());
-            pc::vga::DrawTextMode(m.text, m.dac, m.video, phase, whole.data());
+            presenters::picture::DrawTextModeChanges(m.text, m.dac, m.video, phase, drawn, pixels.data());
+            presenters::picture::DrawTextMode(m.text, m.dac, m.video, phase, whole.data());
             ASSERT_TRUE(pixels == whole) << "level " << level << " cursor " << phase.cursorOn;
         }
     }
     // Forgetting what was drawn (the pixels lost) draws the whole picture again.
     drawn = {};
-    const pc::vga::PictureChanges again = pc::vga::DrawTextModeChanges(m.text, m.dac, m.video, kAllOn, drawn, pixels.data());
+    const presenters::picture::PictureChanges again = presenters::picture::DrawTextModeChanges(m.text, m.dac, m.video, kAllOn, drawn, pixels.data());
     ASSERT_EQ(again.count, 1);
     EXPECT_EQ(again.areas[0], (PictureArea{0, 0, 720, 400}));
 }

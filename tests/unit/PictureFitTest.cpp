@@ -7,9 +7,9 @@
 
 #include "presenters/window/PictureFit.h"
 
-using pc::window::FitPicture;
-using pc::window::OpeningStep;
-using pc::window::PictureRect;
+using presenters::window::FitPicture;
+using presenters::window::OpeningStep;
+using presenters::window::PictureRect;
 
 TEST(PictureFit, WholeStepsWhereTheyFitTheLargest43OtherwiseCentred) {
     struct Case {
@@ -42,37 +42,37 @@ TEST(PictureFit, CellsShownOneByOneMakeTheWholePictureAtAnySize) {
     // A picture of distinct dots, scaled whole, and again cell by cell into a second window:
     // the two windows must be the same pixel for pixel, and the cells' areas must tile the
     // picture's place exactly.
-    std::vector<std::uint8_t> rgba(pc::vga::kPictureBytes);
+    std::vector<std::uint8_t> rgba(presenters::picture::kPictureBytes);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 2880);
-    const pc::window::PixelLayout layout;
+    const presenters::window::PixelLayout layout;
     for (const auto& [width, height] : {std::pair{720, 540}, {1440, 1080}, {1000, 700}, {360, 300}}) {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
         const PictureRect place = FitPicture(width, height);
         const int pitch = width * 4 + 12;  // windows may pad their rows
         std::vector<std::uint8_t> whole(std::size_t(pitch) * height), cells(whole.size());
-        pc::window::ScalePicture(rgba.data(), place, place, layout, whole.data(), pitch);
+        presenters::window::ScalePicture(rgba.data(), place, place, layout, whole.data(), pitch);
         long covered = 0;
         for (int row = 0; row < 25; ++row) {
             for (int column = 0; column < 80; ++column) {
-                const PictureRect shown = pc::window::ShownArea(place, {column * 9, row * 16, 9, 16});
+                const PictureRect shown = presenters::window::ShownArea(place, {column * 9, row * 16, 9, 16});
                 covered += long(shown.width) * shown.height;
-                pc::window::ScalePicture(rgba.data(), place, shown, layout, cells.data(), pitch);
+                presenters::window::ScalePicture(rgba.data(), place, shown, layout, cells.data(), pitch);
             }
         }
         EXPECT_EQ(covered, long(place.width) * place.height);
         EXPECT_TRUE(cells == whole);
-        EXPECT_EQ(pc::window::ShownArea(place, {0, 0, 720, 400}), place);
+        EXPECT_EQ(presenters::window::ShownArea(place, {0, 0, 720, 400}), place);
     }
 }
 
 TEST(PictureFit, PixelsTakeTheWindowsLayout) {
     // One orange dot at the picture's corner, shown at 720 x 540: the first pixel.
-    std::vector<std::uint8_t> rgba(pc::vga::kPictureBytes);
+    std::vector<std::uint8_t> rgba(presenters::picture::kPictureBytes);
     rgba[0] = 0xFF, rgba[1] = 0xAA, rgba[2] = 0x55, rgba[3] = 0xFF;
     const PictureRect place{0, 0, 720, 540}, corner{0, 0, 1, 1};
     struct Case {
         const char* name;
-        pc::window::PixelLayout layout;
+        presenters::window::PixelLayout layout;
         std::uint32_t pixel;
     } cases[] = {
         {"XRGB8888", {4, 16, 8, 0, 0, 0, 0, 0}, 0x00FFAA55},
@@ -81,7 +81,7 @@ TEST(PictureFit, PixelsTakeTheWindowsLayout) {
     };
     for (const Case& c : cases) {
         std::uint8_t pixels[4] = {};
-        pc::window::ScalePicture(rgba.data(), place, corner, c.layout, pixels, 4);
+        presenters::window::ScalePicture(rgba.data(), place, corner, c.layout, pixels, 4);
         std::uint32_t got = 0;
         std::memcpy(&got, pixels, std::size_t(c.layout.bytesPerPixel));
         EXPECT_EQ(got, c.pixel) << c.name;

@@ -11,14 +11,14 @@ namespace {
 // Writes `cells` (CP437 bytes) from column 0 of row 3 in light grey on black, but where
 // `attributes` gives a cell its own.
 std::string RowOf(const std::string& cells, const std::string& attributes = {}) {
-    pc::testing::TestMachine test;
+    presenters::testmachine::TestMachine test;
     pc::TextBuffer& text = test.machine().text;
     for (int column = 0; column < 80; ++column) text.Put(column, 3, ' ', 0x07);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const auto attribute = i < attributes.size() ? static_cast<std::uint8_t>(attributes[i]) : std::uint8_t{0x07};
         text.Put(static_cast<int>(i), 3, static_cast<std::uint8_t>(cells[i]), attribute);
     }
-    return pc::web::ScreenRowText(text, 3);
+    return presenters::web::ScreenRowText(text, 3);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <pty.h>
 
-#include "host/StartChoice.h"
+#include "host/native/StartChoice.h"
 
-using pc::host::ChooseStart;
-using pc::host::InputKind;
-using pc::host::InputKindOf;
-using pc::host::StartChoice;
+using host::ChooseStart;
+using host::InputKind;
+using host::InputKindOf;
+using host::StartChoice;
 
 TEST(StartChoice, AWindowOnlyWithNoTerminalSocketOrPipeAndADisplay) {
     struct Case {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace pc::terminal;
+using namespace presenters::terminal;
 
 std::string RestoreBytes(const TerminalTraits& traits, bool cut = false) {
     std::string bytes;

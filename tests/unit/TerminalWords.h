@@ -8,9 +8,9 @@
 
 #include "presenters/terminal/KeyDecoder.h"
 
-namespace pc::testing {
+namespace presenters::testmachine {
 
-class RecordedWords : public pc::terminal::KeySink {
+class RecordedWords : public presenters::terminal::KeySink {
 public:
     static constexpr std::uint16_t kBreak = 0xFFFF;  // a Ctrl+Break among the words
     std::vector<std::uint16_t> words;
@@ -21,11 +21,11 @@ public:
 
 // All at once, and with any lone Esc's time run out.
 inline std::vector<std::uint16_t> TerminalWords(const std::string& bytes) {
-    pc::terminal::KeyDecoder decoder;
+    presenters::terminal::KeyDecoder decoder;
     RecordedWords sink;
     decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, sink);
     decoder.Tick(1'000'000, sink);
     return sink.words;
 }
 
-}  // namespace pc::testing
+}  // namespace presenters::testmachine

@@ -13,30 +13,30 @@ using pc::Rgb;
 
 class Picture {
 public:
-    explicit Picture(pc::Machine& m, pc::BlinkPhase phase = {}) : pixels_(pc::vga::kPictureBytes) {
-        pc::vga::DrawTextMode(m.text, m.dac, m.video, phase, pixels_.data());
+    explicit Picture(pc::Machine& m, pc::BlinkPhase phase = {}) : pixels_(presenters::picture::kPictureBytes) {
+        presenters::picture::DrawTextMode(m.text, m.dac, m.video, phase, pixels_.data());
     }
-    Rgb At(int x, int y) const {
-        const std::uint8_t* p = &pixels_[(std::size_t(y) * pc::vga::kWidth + x) * 4];
+    pc::Rgb At(int x, int y) const {
+        const std::uint8_t* p = &pixels_[(std::size_t(y) * presenters::picture::kWidth + x) * 4];
         EXPECT_EQ(p[3], 0xFF);
-        return Rgb{p[0], p[1], p[2]};
+        return pc::Rgb{p[0], p[1], p[2]};
     }
     // Dot (x, line) of the cell at zero-based (column, row).
-    Rgb Dot(int column, int row, int x, int line) const { return At(column * 9 + x, row * 16 + line); }
+    pc::Rgb Dot(int column, int row, int x, int line) const { return At(column * 9 + x, row * 16 + line); }
 
 private:
     std::vector<std::uint8_t> pixels_;
 };
 
-constexpr Rgb kBlue{0, 0, 170};
-constexpr Rgb kYellow{255, 255, 85};
-constexpr Rgb kLightGrey{170, 170, 170};
-constexpr Rgb kBlack{0, 0, 0};
+constexpr pc::Rgb kBlue{0, 0, 170};
+constexpr pc::Rgb kYellow{255, 255, 85};
+constexpr pc::Rgb kLightGrey{170, 170, 170};
+constexpr pc::Rgb kBlack{0, 0, 0};
 
 }  // namespace
 
 TEST(VgaPicture, CellShowsItsGlyphInForegroundOverBackground) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     auto& m = t.machine();
     constexpr std::uint8_t letter = 'A';
     m.text.Put(3, 2, letter, 0x1E);  // yellow on blue
@@ -44,7 +44,7 @@ TEST(VgaPicture, CellShowsItsGlyphInForegroundOverBackground) {
     for (int line = 0; line < 16; ++line) {
         for (int x = 0; x < 8; ++x) {
             SCOPED_TRACE(testing::Message() << "line " << line << " dot " << x);
-            const bool lit = pc::vga::kVgaFont[letter][line] & (0x80 >> x);
+            const bool lit = presenters::picture::kVgaFont[letter][line] & (0x80 >> x);
             EXPECT_EQ(picture.Dot(3, 2, x, line), lit ? kYellow : kBlue);
         }
         EXPECT_EQ(picture.Dot(3, 2, 8, line), kBlue);
@@ -58,22 +58,22 @@ TEST(VgaPicture, FontIsTheVgaGlyphSet) {
     // A few glyphs whose dots every VGA shows the same: the full block, the lower and upper
     // halves that make it up between them, the house (7Fh), and blank 00h, 20h and 0FFh.
     for (int line = 0; line < 16; ++line) {
-        EXPECT_EQ(pc::vga::kVgaFont[0xDB][line], 0xFF);
-        EXPECT_EQ(pc::vga::kVgaFont[0xDC][line] ^ pc::vga::kVgaFont[0xDF][line], 0xFF) << line;
+        EXPECT_EQ(presenters::picture::kVgaFont[0xDB][line], 0xFF);
+        EXPECT_EQ(presenters::picture::kVgaFont[0xDC][line] ^ presenters::picture::kVgaFont[0xDF][line], 0xFF) << line;
         if (line >= 8) {
-            EXPECT_EQ(pc::vga::kVgaFont[0xDC][line], 0xFF) << line;
+            EXPECT_EQ(presenters::picture::kVgaFont[0xDC][line], 0xFF) << line;
         }
-        EXPECT_EQ(pc::vga::kVgaFont[0x00][line], 0);
-        EXPECT_EQ(pc::vga::kVgaFont[0x20][line], 0);
-        EXPECT_EQ(pc::vga::kVgaFont[0xFF][line], 0);
+        EXPECT_EQ(presenters::picture::kVgaFont[0x00][line], 0);
+        EXPECT_EQ(presenters::picture::kVgaFont[0x20][line], 0);
+        EXPECT_EQ(presenters::picture::kVgaFont[0xFF][line], 0);
     }
     int houseDots = 0;
-    for (int line = 0; line < 16; ++line) houseDots += pc::vga::kVgaFont[0x7F][line] != 0;
+    for (int line = 0; line < 16; ++line) houseDots += presenters::picture::kVgaFont[0x7F][line] != 0;
     EXPECT_GT(houseDots, 4);
 }
 
 TEST(VgaPicture, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     auto& m = t.machine();
     for (int ch = 0; ch < 256; ++ch) m.text.Put(ch % 80, ch / 80, static_cast<std::uint8_t>(ch), 0x1E);
     const Picture picture(m);
@@ -81,8 +81,8 @@ TEST(VgaPicture, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
     for (int ch = 0; ch < 256; ++ch) {
         for (int line = 0; line < 16; ++line) {
             SCOPED_TRACE(testing::Message() << "char " << std::hex << ch << " line " << std::dec << line);
-            const Rgb eighth = picture.Dot(ch % 80, ch / 80, 7, line);
-            const Rgb ninth = picture.Dot(ch % 80, ch / 80, 8, line);
+            const pc::Rgb eighth = picture.Dot(ch % 80, ch / 80, 7, line);
+            const pc::Rgb ninth = picture.Dot(ch % 80, ch / 80, 8, line);
             const bool lineGraphics = ch >= 0xC0 && ch <= 0xDF;
             EXPECT_EQ(ninth, lineGraphics ? eighth : kBlue);
             repeated += lineGraphics && ninth == kYellow;
@@ -92,7 +92,7 @@ TEST(VgaPicture, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
 }
 
 TEST(VgaPicture, CursorFillsItsScanLinesWhileItsBlinkIsOn) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     auto& m = t.machine();
     m.text.Put(10, 5, ' ', 0x1E);
     m.video.SetCursorPosition(10, 5);
@@ -108,9 +108,9 @@ TEST(VgaPicture, CursorFillsItsScanLinesWhileItsBlinkIsOn) {
     m.video.SetCursorShape(0x14, 0);
     const Picture hidden(m, {true, true});
     EXPECT_EQ(hidden.Dot(10, 5, 0, 13), kBlue);
-    EXPECT_FALSE(pc::vga::PictureBlinks(m.text, m.video));
+    EXPECT_FALSE(presenters::picture::PictureBlinks(m.text, m.video));
     m.video.SetCursorShape(6, 7);
-    EXPECT_TRUE(pc::vga::PictureBlinks(m.text, m.video));
+    EXPECT_TRUE(presenters::picture::PictureBlinks(m.text, m.video));
 }
 
 TEST(VgaPicture, CursorLaidOverThePictureWithoutItIsThePictureWithIt) {
@@ -131,40 +131,40 @@ TEST(VgaPicture, CursorLaidOverThePictureWithoutItIsThePictureWithIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pc::testing::TestMachine t;
+        presenters::testmachine::TestMachine t;
         auto& m = t.machine();
         m.text.Put(79, 24, c.ch, c.attribute);
         m.video.SetCursorPosition(79, 24);
         m.video.SetCursorShape(c.start, c.end);
-        std::vector<std::uint8_t> with(pc::vga::kPictureBytes), laid(pc::vga::kPictureBytes);
-        pc::vga::DrawTextMode(m.text, m.dac, m.video, c.phase, with.data());
-        pc::vga::DrawTextMode(m.text, m.dac, m.video, {false, c.phase.charactersOn}, laid.data());
-        const auto mark = pc::vga::CursorMarkOf(m.text, m.dac, m.video, c.phase);
+        std::vector<std::uint8_t> with(presenters::picture::kPictureBytes), laid(presenters::picture::kPictureBytes);
+        presenters::picture::DrawTextMode(m.text, m.dac, m.video, c.phase, with.data());
+        presenters::picture::DrawTextMode(m.text, m.dac, m.video, {false, c.phase.charactersOn}, laid.data());
+        const auto mark = presenters::picture::CursorMarkOf(m.text, m.dac, m.video, c.phase);
         ASSERT_EQ(mark.has_value(), c.seen);
         if (mark) {
             for (int y = mark->area.y; y < mark->area.y + mark->area.height; ++y)
                 for (int x = mark->area.x; x < mark->area.x + mark->area.width; ++x) {
-                    std::uint8_t* p = &laid[(std::size_t(y) * pc::vga::kWidth + std::size_t(x)) * 4];
+                    std::uint8_t* p = &laid[(std::size_t(y) * presenters::picture::kWidth + std::size_t(x)) * 4];
                     p[0] = mark->colour.r, p[1] = mark->colour.g, p[2] = mark->colour.b;
                 }
         }
         EXPECT_TRUE(laid == with);
     }
     // Off the screen there is no cell to mark.
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     t.machine().video.SetCursorPosition(80, 3);
-    EXPECT_FALSE(pc::vga::CursorMarkOf(t.machine().text, t.machine().dac, t.machine().video, {true, true}));
+    EXPECT_FALSE(presenters::picture::CursorMarkOf(t.machine().text, t.machine().dac, t.machine().video, {true, true}));
 }
 
 TEST(VgaPicture, BlinkingCellShowsItsBackgroundInTheOffPhase) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     auto& m = t.machine();
     m.video.SetCursorShape(0x14, 0);
     m.text.Put(0, 0, 0xDB, 0x9E);  // blinking yellow on blue: bit 7 is blink, not a background bit
     EXPECT_EQ(Picture(m, {true, true}).Dot(0, 0, 0, 0), kYellow);
     EXPECT_EQ(Picture(m, {true, false}).Dot(0, 0, 0, 0), kBlue);
     EXPECT_EQ(Picture(m, {true, false}).Dot(0, 0, 8, 0), kBlue);
-    EXPECT_TRUE(pc::vga::PictureBlinks(m.text, m.video));
+    EXPECT_TRUE(presenters::picture::PictureBlinks(m.text, m.video));
 }
 
 TEST(VgaPicture, BlinkPhasesFollowTheRefresh) {
@@ -181,18 +181,18 @@ TEST(VgaPicture, BlinkPhasesFollowTheRefresh) {
 }
 
 TEST(VgaPicture, ColoursComeFromTheDacThroughTheAttributeMap) {
-    pc::testing::TestMachine t;
+    presenters::testmachine::TestMachine t;
     auto& m = t.machine();
     m.text.Put(0, 0, 0xDB, 0x06);  // brown: colour 6 is shown through DAC entry 20
     auto setEntry = [&m](int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         m.Out(0x3C8, static_cast<std::uint8_t>(index));
         for (std::uint8_t v : {r, g, b}) m.Out(0x3C9, v);
     };
-    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (Rgb{170, 85, 0}));
+    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (pc::Rgb{170, 85, 0}));
     setEntry(6, 63, 63, 63);
-    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (Rgb{170, 85, 0}));
+    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (pc::Rgb{170, 85, 0}));
     setEntry(20, 10, 0, 63);
-    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (Rgb{40, 0, 255}));
+    EXPECT_EQ(Picture(m).Dot(0, 0, 0, 0), (pc::Rgb{40, 0, 255}));
     EXPECT_EQ(Picture(m).Dot(1, 0, 0, 0), kBlack);
     m.text.Put(1, 0, 0xDB, 0x07);
     EXPECT_EQ(Picture(m).Dot(1, 0, 0, 0), kLightGrey);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using pc::web::KeyAction;
-using pc::web::KeyResult;
-using pc::web::Modifiers;
+using presenters::web::KeyAction;
+using presenters::web::KeyResult;
+using presenters::web::Modifiers;
 
 constexpr Modifiers kNone{};
 constexpr Modifiers kShift{true, false, false, false};
@@ -88,7 +88,7 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.code);
-        const KeyResult r = pc::web::TranslateKey(c.key, c.code, c.modifiers);
+        const KeyResult r = presenters::web::TranslateKey(c.key, c.code, c.modifiers);
         EXPECT_EQ(int(r.action), int(c.result.action));
         EXPECT_EQ(r.word, c.result.word);
     }
@@ -100,7 +100,7 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
 TEST(WebKeys, TextTypedInPiecesGivesTheKeysOfTheWhole) {
     const std::string text = "a\r\nM\xC3\xBCller\r\n\xE2\x96\x88\r\xF0\x9F\x98\x80z";
     std::vector<std::uint16_t> whole;
-    pc::kit::TypeText(text, [&whole](std::uint16_t w) { whole.push_back(w); });
+    pc::TypeText(text, [&whole](std::uint16_t w) { whole.push_back(w); });
     ASSERT_EQ(whole.size(), 12u);  // the emoji is not in code page 437
     // A piece holds at least one whole character, the longest being 4 bytes.
     for (std::size_t piece = 4; piece <= text.size(); ++piece) {
@@ -112,7 +112,7 @@ TEST(WebKeys, TextTypedInPiecesGivesTheKeysOfTheWhole) {
             for (int turn = 0; at < text.size() && turn < 100; ++turn) {
                 const std::size_t end = std::min(at + piece, text.size());
                 int left = room;  // the queue is emptied between turns
-                at += pc::web::TypeTextPiece(
+                at += presenters::web::TypeTextPiece(
                     std::string_view(text).substr(at, end - at), end == text.size(), afterCr,
                     [&left] { return left > 0; }, [&](std::uint16_t w) { typed.push_back(w); --left; });
             }

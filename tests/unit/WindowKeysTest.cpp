@@ -10,8 +10,8 @@
 
 namespace {
 
-using pc::window::KeyAction;
-using pc::window::KeyResult;
+using presenters::window::KeyAction;
+using presenters::window::KeyResult;
 
 KeyResult Word(std::uint16_t w) { return {KeyAction::Word, w}; }
 constexpr KeyResult kText{KeyAction::Text, 0};
@@ -23,10 +23,10 @@ KeyResult Down(SDL_Keycode key, std::uint16_t mod, SDL_Scancode scancode = SDL_S
     if (scancode == SDL_SCANCODE_UNKNOWN && key >= SDLK_a && key <= SDLK_z) {
         scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - SDLK_a));
     }
-    return pc::window::TranslateKeyDown(key, scancode, mod);
+    return presenters::window::TranslateKeyDown(key, scancode, mod);
 }
 
-using pc::testing::TerminalWords;
+using presenters::testmachine::TerminalWords;
 
 }  // namespace
 
@@ -132,14 +132,14 @@ TEST(WindowKeys, TextIsTypedAsCodePageBytesOnlyAfterACharacterKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::uint16_t> typed;
-        pc::window::TranslateTextInput(c.text, [&typed](std::uint16_t w) { typed.push_back(w); });
+        presenters::window::TranslateTextInput(c.text, [&typed](std::uint16_t w) { typed.push_back(w); });
         EXPECT_EQ(typed, c.words);
     }
     // The text a key press brings is typed only when the key was a character's: Alt+X is
     // its scan code, never an 'x' as well.
-    EXPECT_TRUE(pc::window::KeyTypesText(Down(SDLK_x, KMOD_NONE)));
-    EXPECT_TRUE(pc::window::KeyTypesText(Down(SDLK_q, KMOD_RALT)));
-    EXPECT_FALSE(pc::window::KeyTypesText(Down(SDLK_x, KMOD_LALT)));
-    EXPECT_FALSE(pc::window::KeyTypesText(Down(SDLK_h, KMOD_LCTRL)));
-    EXPECT_FALSE(pc::window::KeyTypesText(Down(SDLK_1, KMOD_LALT)));
+    EXPECT_TRUE(presenters::window::KeyTypesText(Down(SDLK_x, KMOD_NONE)));
+    EXPECT_TRUE(presenters::window::KeyTypesText(Down(SDLK_q, KMOD_RALT)));
+    EXPECT_FALSE(presenters::window::KeyTypesText(Down(SDLK_x, KMOD_LALT)));
+    EXPECT_FALSE(presenters::window::KeyTypesText(Down(SDLK_h, KMOD_LCTRL)));
+    EXPECT_FALSE(presenters::window::KeyTypesText(Down(SDLK_1, KMOD_LALT)));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pc/Cp437.h"
+#include "pc/Utf8.h"
 
 namespace tools {
 

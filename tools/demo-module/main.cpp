@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     const std::string bytes = demo::ModuleBytes();
     const std::span<const std::uint8_t> module(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     // The driver refuses anything its own check does not pass; so does the tool.
-    if (pc::sound::ModuleBytes(module) != bytes.size()) {
+    if (sound::ModuleBytes(module) != bytes.size()) {
         std::fprintf(stderr, "%s: the composed module does not pass the module check\n", argv[0]);
         return 1;
     }

@@ -94,10 +94,10 @@ def main():
         rows.append("    {" + ", ".join(f"0x{b:02X}" for b in glyph) + f"}},  // {byte:02X}")
     with open(out_path, "w") as out:
         out.write("// Generated at build time from the console font; not to be edited.\n")
-        out.write('#include "presenters/picture/VgaFont.h"\n\nnamespace pc::vga {\n\n')
+        out.write('#include "presenters/picture/VgaFont.h"\n\nnamespace presenters::picture {\n\n')
         out.write("const std::uint8_t kVgaFont[256][kGlyphHeight] = {\n")
         out.write("\n".join(rows))
-        out.write("\n};\n\n}  // namespace pc::vga\n")
+        out.write("\n};\n\n}  // namespace presenters::picture\n")
 
 
 if __name__ == "__main__":

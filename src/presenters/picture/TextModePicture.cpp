@@ -5,13 +5,13 @@
 
 #include "presenters/picture/VgaFont.h"
 
-namespace pc::vga {
+namespace presenters::picture {
 
 namespace {
 
 bool IsLineGraphics(std::uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
-void PutPixel(std::uint8_t* p, const Rgb& c) {
+void PutPixel(std::uint8_t* p, const pc::Rgb& c) {
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
@@ -20,11 +20,11 @@ void PutPixel(std::uint8_t* p, const Rgb& c) {
 
 }  // namespace
 
-bool PictureBlinks(const TextBuffer& text, const VideoBios& video) {
+bool PictureBlinks(const pc::TextBuffer& text, const pc::VideoBios& video) {
     if (video.CursorVisible()) return true;
     const auto& bytes = text.Bytes();
     for (std::size_t i = 1; i < bytes.size(); i += 2) {
-        if (bytes[i] & 0x80) return true;
+        if (pc::ReadAttribute(bytes[i]).blinks) return true;
     }
     return false;
 }
@@ -34,14 +34,14 @@ namespace {
 // Everything one cell's 144 dots depend on.
 struct CellLook {
     std::uint8_t ch = 0;
-    Rgb foreground, background;
-    std::optional<CursorLines> cursor;
+    pc::Rgb foreground, background;
+    std::optional<pc::CursorLines> cursor;
     friend bool operator==(const CellLook&, const CellLook&) = default;
 };
 
 CellLook LookOf(const DrawnPicture& state, int column, int row) {
-    const std::size_t at = (std::size_t(row) * TextBuffer::kColumns + std::size_t(column)) * 2;
-    const TextAttribute attribute = ReadAttribute(state.cells[at + 1]);
+    const std::size_t at = (std::size_t(row) * pc::TextBuffer::kColumns + std::size_t(column)) * 2;
+    const pc::TextAttribute attribute = pc::ReadAttribute(state.cells[at + 1]);
     CellLook look;
     look.ch = state.cells[at];
     look.background = state.colours[static_cast<std::size_t>(attribute.background)];
@@ -70,13 +70,13 @@ void DrawCell(const CellLook& look, std::uint8_t* cell) {
     }
 }
 
-DrawnPicture StateOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video, BlinkPhase phase) {
+DrawnPicture StateOf(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video, pc::BlinkPhase phase) {
     DrawnPicture state;
     state.drawn = true;
     state.cells = text.Bytes();
     state.colours = dac.TextPalette();
     state.charactersOn = phase.charactersOn;
-    if (phase.cursorOn) state.cursor = CursorScanLines(video.Shape());
+    if (phase.cursorOn) state.cursor = pc::CursorScanLines(video.Shape());
     state.cursorColumn = video.CursorColumn();
     state.cursorRow = video.CursorRow();
     return state;
@@ -84,10 +84,10 @@ DrawnPicture StateOf(const TextBuffer& text, const VgaDac& dac, const VideoBios&
 
 }  // namespace
 
-std::optional<CursorMark> CursorMarkOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                                       BlinkPhase phase) {
+std::optional<CursorMark> CursorMarkOf(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video,
+                                       pc::BlinkPhase phase) {
     const int column = video.CursorColumn(), row = video.CursorRow();
-    if (column < 0 || column >= TextBuffer::kColumns || row < 0 || row >= TextBuffer::kRows) return std::nullopt;
+    if (column < 0 || column >= pc::TextBuffer::kColumns || row < 0 || row >= pc::TextBuffer::kRows) return std::nullopt;
     const CellLook look = LookOf(StateOf(text, dac, video, phase), column, row);
     if (!look.cursor) return std::nullopt;
     const PictureArea area{column * kCellWidth, row * kCellHeight + look.cursor->first, CursorWidth(look.ch),
@@ -95,13 +95,13 @@ std::optional<CursorMark> CursorMarkOf(const TextBuffer& text, const VgaDac& dac
     return CursorMark{area, look.foreground};
 }
 
-PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                                   BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba) {
+PictureChanges DrawTextModeChanges(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video,
+                                   pc::BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba) {
     const DrawnPicture now = StateOf(text, dac, video, phase);
     PictureChanges changes;
-    for (int row = 0; row < TextBuffer::kRows; ++row) {
+    for (int row = 0; row < pc::TextBuffer::kRows; ++row) {
         int first = -1, last = -1;
-        for (int column = 0; column < TextBuffer::kColumns; ++column) {
+        for (int column = 0; column < pc::TextBuffer::kColumns; ++column) {
             const CellLook look = LookOf(now, column, row);
             if (drawn.drawn && look == LookOf(drawn, column, row)) continue;
             DrawCell(look, rgba + (std::size_t(row) * kCellHeight * kWidth + std::size_t(column) * kCellWidth) * 4);
@@ -122,10 +122,10 @@ PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, co
     return changes;
 }
 
-void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                  BlinkPhase phase, std::uint8_t* rgba) {
+void DrawTextMode(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video,
+                  pc::BlinkPhase phase, std::uint8_t* rgba) {
     DrawnPicture none;
     DrawTextModeChanges(text, dac, video, phase, none, rgba);
 }
 
-}  // namespace pc::vga
+}  // namespace presenters::picture

@@ -24,31 +24,31 @@
 #include "pc/VgaDac.h"
 #include "pc/VideoBios.h"
 
-namespace pc::vga {
+namespace presenters::picture {
 
 inline constexpr int kCellWidth = 9;
 inline constexpr int kCellHeight = 16;
-inline constexpr int kWidth = TextBuffer::kColumns * kCellWidth;   // 720
-inline constexpr int kHeight = TextBuffer::kRows * kCellHeight;    // 400
+inline constexpr int kWidth = pc::TextBuffer::kColumns * kCellWidth;   // 720
+inline constexpr int kHeight = pc::TextBuffer::kRows * kCellHeight;    // 400
 inline constexpr std::size_t kPictureBytes = std::size_t{kWidth} * kHeight * 4;
 
 // Whether the picture changes with the blink phase: the cursor is shown, or a cell blinks.
-bool PictureBlinks(const TextBuffer& text, const VideoBios& video);
+bool PictureBlinks(const pc::TextBuffer& text, const pc::VideoBios& video);
 
 // Draws the whole picture: kWidth x kHeight pixels of red, green, blue and an opaque alpha
 // byte, row by row, into `rgba` (kPictureBytes).
-void DrawTextMode(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                  BlinkPhase phase, std::uint8_t* rgba);
+void DrawTextMode(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video,
+                  pc::BlinkPhase phase, std::uint8_t* rgba);
 
 // What a picture in memory was drawn from, so that the next frame redraws only the cells
 // that look different: a blinking cursor costs one cell, not 288,000 pixels. Starts empty,
 // which makes the first frame a whole one; emptied again whenever the pixels are lost.
 struct DrawnPicture {
     bool drawn = false;
-    std::array<std::uint8_t, TextBuffer::kBytes> cells{};
-    std::array<Rgb, 16> colours{};
+    std::array<std::uint8_t, pc::TextBuffer::kBytes> cells{};
+    std::array<pc::Rgb, 16> colours{};
     bool charactersOn = true;
-    std::optional<CursorLines> cursor;  // as shown: none when hidden or in its off phase
+    std::optional<pc::CursorLines> cursor;  // as shown: none when hidden or in its off phase
     int cursorColumn = 0, cursorRow = 0;
 };
 
@@ -62,7 +62,7 @@ struct PictureArea {
 // its first changed cell to its last. None when the frame looks as the last one did.
 struct PictureChanges {
     int count = 0;
-    std::array<PictureArea, TextBuffer::kRows> areas{};
+    std::array<PictureArea, pc::TextBuffer::kRows> areas{};
 };
 
 // The cursor on its own, for a presenter that lays it over a picture drawn in the cursor's
@@ -70,15 +70,15 @@ struct PictureChanges {
 // in its colour. None while it is hidden, off the screen or in its off phase.
 struct CursorMark {
     PictureArea area;
-    Rgb colour;
+    pc::Rgb colour;
     friend bool operator==(const CursorMark&, const CursorMark&) = default;
 };
-std::optional<CursorMark> CursorMarkOf(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                                       BlinkPhase phase);
+std::optional<CursorMark> CursorMarkOf(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video,
+                                       pc::BlinkPhase phase);
 
 // Brings `rgba`, holding the picture `drawn` describes, up to the machine's state, drawing
 // only the cells whose look changed, and records the new state in `drawn`.
-PictureChanges DrawTextModeChanges(const TextBuffer& text, const VgaDac& dac, const VideoBios& video,
-                                   BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba);
+PictureChanges DrawTextModeChanges(const pc::TextBuffer& text, const pc::VgaDac& dac, const pc::VideoBios& video,
+                                   pc::BlinkPhase phase, DrawnPicture& drawn, std::uint8_t* rgba);
 
-}  // namespace pc::vga
+}  // namespace presenters::picture

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace pc::vga {
+namespace presenters::picture {
 
 inline constexpr int kGlyphHeight = 16;
 
 extern const std::uint8_t kVgaFont[256][kGlyphHeight];
 
-}  // namespace pc::vga
+}  // namespace presenters::picture

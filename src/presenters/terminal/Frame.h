@@ -7,11 +7,11 @@
 
 #include "pc/VgaDac.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 struct FrameCell {
     std::uint8_t ch = ' ';  // CP437
-    Rgb fg, bg;
+    pc::Rgb fg, bg;
     bool blink = false;
     std::uint8_t fgColour = 7, bgColour = 0;  // the attribute's colour numbers, 0-15 and 0-7
     friend bool operator==(const FrameCell&, const FrameCell&) = default;
@@ -23,8 +23,8 @@ struct Frame {
     int cursorColumn = 0, cursorRow = 0;  // zero-based
     bool cursorVisible = true;
     // The 16 text colours as the DAC shows them now.
-    std::array<Rgb, 16> palette{};
+    std::array<pc::Rgb, 16> palette{};
     friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

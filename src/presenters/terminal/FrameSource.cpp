@@ -1,16 +1,16 @@
 #include "presenters/terminal/FrameSource.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 bool FrameSource::Changed() const { return machine_.DisplayGeneration() != seen_; }
 
 void FrameSource::Take(Frame& frame) {
     seen_ = machine_.DisplayGeneration();
-    const TextBuffer& text = machine_.text;
+    const pc::TextBuffer& text = machine_.text;
     frame.palette = machine_.dac.TextPalette();
     for (int r = 0; r < Frame::kRows; ++r) {
         for (int c = 0; c < Frame::kColumns; ++c) {
-            const TextAttribute attribute = ReadAttribute(text.Attribute(c, r));
+            const pc::TextAttribute attribute = pc::ReadAttribute(text.Attribute(c, r));
             FrameCell& cell = frame.cells[static_cast<std::size_t>(r * Frame::kColumns + c)];
             cell.ch = text.Char(c, r);
             cell.fgColour = static_cast<std::uint8_t>(attribute.foreground);
@@ -25,4 +25,4 @@ void FrameSource::Take(Frame& frame) {
     frame.cursorVisible = machine_.video.CursorVisible();
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

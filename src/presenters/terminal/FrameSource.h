@@ -8,11 +8,11 @@
 #include "pc/VgaDac.h"
 #include "presenters/terminal/Frame.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 class FrameSource {
 public:
-    explicit FrameSource(const Machine& machine) : machine_(machine) {}
+    explicit FrameSource(const pc::Machine& machine) : machine_(machine) {}
 
     // Whether the text buffer, the DAC or the video BIOS (cursor, mode) changed since the
     // last Take.
@@ -22,8 +22,8 @@ public:
     void Take(Frame& frame);
 
 private:
-    const Machine& machine_;
-    DisplayGenerations seen_{};
+    const pc::Machine& machine_;
+    pc::DisplayGenerations seen_{};
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "pc/Cp437.h"
+#include "pc/Utf8.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 // The 16 colours Nearest16 measures against: the VGA's own, in SGR order. The terminals
 // that have 16 colours only -- the Linux console, bulletin-board clients -- show these, so
 // an unfaded PC colour lands on its own SGR colour (light grey on 37, brown on 33).
-constexpr Rgb kVga16[16] = {
+constexpr pc::Rgb kVga16[16] = {
     {0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
     {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
     {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
@@ -37,7 +38,7 @@ constexpr std::uint8_t kHouseStandIn = 0xFE;  // for 7Fh
 constexpr std::uint8_t kNoBreakSpaceStandIn = 0x20;
 constexpr std::uint8_t kFullBlock = 0xDB;
 
-int SquaredDistance(Rgb a, int r, int g, int b) {
+int SquaredDistance(pc::Rgb a, int r, int g, int b) {
     return (a.r - r) * (a.r - r) + (a.g - g) * (a.g - g) + (a.b - b) * (a.b - b);
 }
 
@@ -102,13 +103,11 @@ void AppendCursorForward(std::string& out, int columns) {
     out.append(s.data(), s.size());
 }
 
-std::size_t Utf8Length(std::uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
-
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 }  // namespace
 
-int Nearest256(Rgb c) {
+int Nearest256(pc::Rgb c) {
     const int ri = NearestCubeLevel(c.r), gi = NearestCubeLevel(c.g), bi = NearestCubeLevel(c.b);
     const int cubeDistance = SquaredDistance(c, kCubeLevels[ri], kCubeLevels[gi], kCubeLevels[bi]);
     int bestGrey = 0;
@@ -128,7 +127,7 @@ int Nearest256(Rgb c) {
 
 namespace {
 
-int NearestOfVga(Rgb c, int count) {
+int NearestOfVga(pc::Rgb c, int count) {
     int best = 0;
     int bestDistance = SquaredDistance(c, kVga16[0].r, kVga16[0].g, kVga16[0].b);
     for (int i = 1; i < count; ++i) {
@@ -143,14 +142,14 @@ int NearestOfVga(Rgb c, int count) {
 
 }  // namespace
 
-int Nearest16(Rgb c) { return NearestOfVga(c, 16); }
-int Nearest8(Rgb c) { return NearestOfVga(c, 8); }
+int Nearest16(pc::Rgb c) { return NearestOfVga(c, 16); }
+int Nearest8(pc::Rgb c) { return NearestOfVga(c, 8); }
 
 // The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
 // blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
 constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-std::uint32_t FrameWriter::ColourCode(Rgb c, bool background) const {
+std::uint32_t FrameWriter::ColourCode(pc::Rgb c, bool background) const {
     switch (traits_.colours) {
     case ColourMode::LinuxPalette:
     case ColourMode::IndexedPalette: return 0;  // by colour number, see LookOf
@@ -180,7 +179,7 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
     }
     look.blink = cell.blink;
     if (traits_.charset == Charset::Utf8) {
-        const char32_t cp = Cp437ToUnicode(cell.ch);
+        const char32_t cp = pc::Cp437ToUnicode(cell.ch);
         look.glyph = static_cast<std::uint16_t>(cp == 0 ? U' ' : cp);
         // A TrueType font's full block stops short of the cell's edges, leaving a dark seam
         // between rows of block art; a blank in the block's colour fills the cell. Only where
@@ -283,10 +282,10 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
     const bool utf8 = traits_.charset == Charset::Utf8;
     if (out != nullptr) {
         out->append(sgr.data(), sgrLength);
-        if (utf8) AppendUtf8(*out, look.glyph);
+        if (utf8) pc::AppendUtf8(*out, look.glyph);
         else *out += static_cast<char>(look.glyph);
     }
-    return sgrLength + (utf8 ? Utf8Length(look.glyph) : 1);
+    return sgrLength + (utf8 ? pc::Utf8EncodedLength(look.glyph) : 1);
 }
 
 void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out) {
@@ -296,7 +295,7 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
     bool any = false;
     for (int colour = 0; colour < 16; ++colour) {
         const auto i = static_cast<std::size_t>(colour);
-        const Rgb& c = next.palette[i];
+        const pc::Rgb& c = next.palette[i];
         const int entry = kSgrOfPcColour[colour];
         const auto bit = static_cast<std::uint16_t>(1u << colour);
         if ((used & (1u << entry)) == 0) continue;
@@ -436,4 +435,4 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

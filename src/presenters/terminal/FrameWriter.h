@@ -11,14 +11,14 @@
 #include "presenters/terminal/Frame.h"
 #include "presenters/terminal/TerminalTraits.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 // The nearest colour of the xterm 256-colour cube and grey ramp (16-255), and of the 16
 // ANSI colours (0-15, in SGR order: black, red, green, yellow, blue, magenta, cyan, white,
 // then the bright ones), and of the eight a 16-colour terminal has for backgrounds (0-7).
-int Nearest256(Rgb c);
-int Nearest16(Rgb c);
-int Nearest8(Rgb c);
+int Nearest256(pc::Rgb c);
+int Nearest16(pc::Rgb c);
+int Nearest8(pc::Rgb c);
 
 class FrameWriter {
 public:
@@ -60,7 +60,7 @@ private:
     };
 
     CellLook LookOf(const FrameCell& cell) const;
-    std::uint32_t ColourCode(Rgb c, bool background) const;
+    std::uint32_t ColourCode(pc::Rgb c, bool background) const;
     bool SixteenColours() const;
     bool PaletteMode() const;
     // Appends (when `out` is given) the bytes that write one cell with `pen`, and returns how
@@ -76,8 +76,8 @@ private:
     std::array<CellLook, Frame::kColumns * Frame::kRows> shownLooks_{};
     bool known_ = false;
     // The palette entries as the terminal has them, by the PC's colour number.
-    std::array<Rgb, 16> terminalPalette_{};
+    std::array<pc::Rgb, 16> terminalPalette_{};
     std::uint16_t terminalPaletteKnown_ = 0;
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -1,11 +1,11 @@
 #include "presenters/terminal/KeyDecoder.h"
 
 #include "pc/Cp437.h"
-#include "presenters/kit/Keys.h"
-#include "presenters/kit/Utf8.h"
+#include "pc/KeyWords.h"
+#include "pc/Utf8.h"
 #include "presenters/terminal/KeySequences.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 namespace {
 
@@ -63,16 +63,16 @@ bool Parse(const std::uint8_t* bytes, std::size_t count, Parameters& p) {
 std::uint16_t WordFor(const KeySequence& key, int modifier) {
     if (modifier < 1 || modifier > 8) return 0;
     const int bits = modifier - 1;
-    kit::Modifiers m{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0};
+    pc::Modifiers m{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0};
     if (key.shifted) {
         if (bits != 0) return 0;
         m.shift = true;
     }
-    return kit::WordFor(key.key, m);
+    return pc::WordFor(key.key, m);
 }
 
 void LetterWithAlt(KeySink& sink, int letter) {
-    sink.OnKey(static_cast<std::uint16_t>(kit::kLetterScanCodes[static_cast<std::size_t>(letter)] << 8));
+    sink.OnKey(static_cast<std::uint16_t>(pc::kLetterScanCodes[static_cast<std::size_t>(letter)] << 8));
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink
     case kCtrlC: sink.OnBreak(); return;
     case kDel:
     case kBackspace: Key(sink, 0, kBackspace); return;
-    case 0: sink.OnKey(kit::kCtrlAtWord); return;
+    case 0: sink.OnKey(pc::kCtrlAtWord); return;
     default: break;
     }
     if (byte < 0x80 || cp437_) {
@@ -117,19 +117,19 @@ void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink
         return;
     }
     // A stray continuation byte or an impossible lead is dropped on its own.
-    if (kit::Utf8Length(byte) != 0) Hold(byte, nowUs);
+    if (pc::Utf8Length(byte) != 0) Hold(byte, nowUs);
 }
 
 void KeyDecoder::TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
-    if (!kit::Utf8Continues(pending_[0], pendingCount_, byte)) {
+    if (!pc::Utf8Continues(pending_[0], pendingCount_, byte)) {
         // The character broke off: it is dropped, and this byte begins anew.
         Clear();
         TakeFirst(byte, nowUs, sink);
         return;
     }
     Hold(byte, nowUs);
-    if (pendingCount_ < kit::Utf8Length(pending_[0])) return;
-    const int cp437 = UnicodeToCp437(kit::Utf8Decode(pending_, pendingCount_));
+    if (pendingCount_ < pc::Utf8Length(pending_[0])) return;
+    const int cp437 = pc::UnicodeToCp437(pc::Utf8Decode(pending_, pendingCount_));
     Clear();
     if (cp437 >= 0) Key(sink, 0, static_cast<std::uint8_t>(cp437));
 }
@@ -288,4 +288,4 @@ void KeyDecoder::Clear() {
     stringEsc_ = false;
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 class KeySink {
 public:
@@ -78,4 +78,4 @@ private:
     bool stringEsc_ = false;
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

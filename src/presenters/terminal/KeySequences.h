@@ -1,13 +1,13 @@
 // The escape sequences terminals send for the keys the PC has, each as the PC's named key it
 // stands for. Kept as data so a new terminal's dialect is a new row; the words the PC gives
-// for the keys are the kit's (presenters/kit/Keys.h), the same for every presenter.
+// for the keys are the kit's (pc/KeyWords.h), the same for every presenter.
 #pragma once
 
 #include <cstdint>
 
-#include "presenters/kit/Keys.h"
+#include "pc/KeyWords.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 enum class KeyForm : std::uint8_t {
     Csi,    // ESC [ final, or ESC [ 1 ; modifier final
@@ -22,78 +22,78 @@ struct KeySequence {
     KeyForm form;
     std::uint8_t final;   // the final byte; '~' for the Tilde form
     std::uint8_t number;  // the Tilde form's number
-    kit::NamedKey key;
+    pc::NamedKey key;
     bool shifted = false;
 };
 
 inline constexpr KeySequence kKeySequences[] = {
     // Cursor keys: xterm's normal (CSI) and application (SS3) modes, and the ANSI-BBS set.
-    {KeyForm::Csi, 'A', 0, kit::NamedKey::Up},
-    {KeyForm::Csi, 'B', 0, kit::NamedKey::Down},
-    {KeyForm::Csi, 'C', 0, kit::NamedKey::Right},
-    {KeyForm::Csi, 'D', 0, kit::NamedKey::Left},
-    {KeyForm::Csi, 'H', 0, kit::NamedKey::Home},
-    {KeyForm::Csi, 'F', 0, kit::NamedKey::End},
-    {KeyForm::Ss3, 'A', 0, kit::NamedKey::Up},
-    {KeyForm::Ss3, 'B', 0, kit::NamedKey::Down},
-    {KeyForm::Ss3, 'C', 0, kit::NamedKey::Right},
-    {KeyForm::Ss3, 'D', 0, kit::NamedKey::Left},
-    {KeyForm::Ss3, 'H', 0, kit::NamedKey::Home},
-    {KeyForm::Ss3, 'F', 0, kit::NamedKey::End},
+    {KeyForm::Csi, 'A', 0, pc::NamedKey::Up},
+    {KeyForm::Csi, 'B', 0, pc::NamedKey::Down},
+    {KeyForm::Csi, 'C', 0, pc::NamedKey::Right},
+    {KeyForm::Csi, 'D', 0, pc::NamedKey::Left},
+    {KeyForm::Csi, 'H', 0, pc::NamedKey::Home},
+    {KeyForm::Csi, 'F', 0, pc::NamedKey::End},
+    {KeyForm::Ss3, 'A', 0, pc::NamedKey::Up},
+    {KeyForm::Ss3, 'B', 0, pc::NamedKey::Down},
+    {KeyForm::Ss3, 'C', 0, pc::NamedKey::Right},
+    {KeyForm::Ss3, 'D', 0, pc::NamedKey::Left},
+    {KeyForm::Ss3, 'H', 0, pc::NamedKey::Home},
+    {KeyForm::Ss3, 'F', 0, pc::NamedKey::End},
     // ANSI-BBS clients (SyncTERM and its kin) send these for End, Ins, PgUp and PgDn.
-    {KeyForm::Csi, 'K', 0, kit::NamedKey::End},
-    {KeyForm::Csi, '@', 0, kit::NamedKey::Insert},
-    {KeyForm::Csi, 'V', 0, kit::NamedKey::PageUp},
-    {KeyForm::Csi, 'U', 0, kit::NamedKey::PageDown},
-    {KeyForm::Csi, 'Z', 0, kit::NamedKey::Tab, true},  // back-tab: Shift+Tab
+    {KeyForm::Csi, 'K', 0, pc::NamedKey::End},
+    {KeyForm::Csi, '@', 0, pc::NamedKey::Insert},
+    {KeyForm::Csi, 'V', 0, pc::NamedKey::PageUp},
+    {KeyForm::Csi, 'U', 0, pc::NamedKey::PageDown},
+    {KeyForm::Csi, 'Z', 0, pc::NamedKey::Tab, true},  // back-tab: Shift+Tab
     // F1-F4: xterm sends SS3 P-S bare and CSI 1 ; m P-S with a modifier.
-    {KeyForm::Ss3, 'P', 0, kit::NamedKey::F1},
-    {KeyForm::Ss3, 'Q', 0, kit::NamedKey::F2},
-    {KeyForm::Ss3, 'R', 0, kit::NamedKey::F3},
-    {KeyForm::Ss3, 'S', 0, kit::NamedKey::F4},
-    {KeyForm::Ss3, 't', 0, kit::NamedKey::F5},  // SyncTERM's F5
-    {KeyForm::Csi, 'P', 0, kit::NamedKey::F1},
-    {KeyForm::Csi, 'Q', 0, kit::NamedKey::F2},
-    {KeyForm::Csi, 'R', 0, kit::NamedKey::F3},
-    {KeyForm::Csi, 'S', 0, kit::NamedKey::F4},
+    {KeyForm::Ss3, 'P', 0, pc::NamedKey::F1},
+    {KeyForm::Ss3, 'Q', 0, pc::NamedKey::F2},
+    {KeyForm::Ss3, 'R', 0, pc::NamedKey::F3},
+    {KeyForm::Ss3, 'S', 0, pc::NamedKey::F4},
+    {KeyForm::Ss3, 't', 0, pc::NamedKey::F5},  // SyncTERM's F5
+    {KeyForm::Csi, 'P', 0, pc::NamedKey::F1},
+    {KeyForm::Csi, 'Q', 0, pc::NamedKey::F2},
+    {KeyForm::Csi, 'R', 0, pc::NamedKey::F3},
+    {KeyForm::Csi, 'S', 0, pc::NamedKey::F4},
     // The Linux console's F1-F5.
-    {KeyForm::Linux, 'A', 0, kit::NamedKey::F1},
-    {KeyForm::Linux, 'B', 0, kit::NamedKey::F2},
-    {KeyForm::Linux, 'C', 0, kit::NamedKey::F3},
-    {KeyForm::Linux, 'D', 0, kit::NamedKey::F4},
-    {KeyForm::Linux, 'E', 0, kit::NamedKey::F5},
+    {KeyForm::Linux, 'A', 0, pc::NamedKey::F1},
+    {KeyForm::Linux, 'B', 0, pc::NamedKey::F2},
+    {KeyForm::Linux, 'C', 0, pc::NamedKey::F3},
+    {KeyForm::Linux, 'D', 0, pc::NamedKey::F4},
+    {KeyForm::Linux, 'E', 0, pc::NamedKey::F5},
     // The VT220 editing keypad (1 and 4 on the Linux console, 7 and 8 on rxvt).
-    {KeyForm::Tilde, '~', 1, kit::NamedKey::Home},
-    {KeyForm::Tilde, '~', 7, kit::NamedKey::Home},
-    {KeyForm::Tilde, '~', 4, kit::NamedKey::End},
-    {KeyForm::Tilde, '~', 8, kit::NamedKey::End},
-    {KeyForm::Tilde, '~', 2, kit::NamedKey::Insert},
-    {KeyForm::Tilde, '~', 3, kit::NamedKey::Delete},
-    {KeyForm::Tilde, '~', 5, kit::NamedKey::PageUp},
-    {KeyForm::Tilde, '~', 6, kit::NamedKey::PageDown},
+    {KeyForm::Tilde, '~', 1, pc::NamedKey::Home},
+    {KeyForm::Tilde, '~', 7, pc::NamedKey::Home},
+    {KeyForm::Tilde, '~', 4, pc::NamedKey::End},
+    {KeyForm::Tilde, '~', 8, pc::NamedKey::End},
+    {KeyForm::Tilde, '~', 2, pc::NamedKey::Insert},
+    {KeyForm::Tilde, '~', 3, pc::NamedKey::Delete},
+    {KeyForm::Tilde, '~', 5, pc::NamedKey::PageUp},
+    {KeyForm::Tilde, '~', 6, pc::NamedKey::PageDown},
     // The VT220 function keys; the numbers skip 16 and 22 as the VT220 did.
-    {KeyForm::Tilde, '~', 11, kit::NamedKey::F1},
-    {KeyForm::Tilde, '~', 12, kit::NamedKey::F2},
-    {KeyForm::Tilde, '~', 13, kit::NamedKey::F3},
-    {KeyForm::Tilde, '~', 14, kit::NamedKey::F4},
-    {KeyForm::Tilde, '~', 15, kit::NamedKey::F5},
-    {KeyForm::Tilde, '~', 17, kit::NamedKey::F6},
-    {KeyForm::Tilde, '~', 18, kit::NamedKey::F7},
-    {KeyForm::Tilde, '~', 19, kit::NamedKey::F8},
-    {KeyForm::Tilde, '~', 20, kit::NamedKey::F9},
-    {KeyForm::Tilde, '~', 21, kit::NamedKey::F10},
-    {KeyForm::Tilde, '~', 23, kit::NamedKey::F11},
-    {KeyForm::Tilde, '~', 24, kit::NamedKey::F12},
+    {KeyForm::Tilde, '~', 11, pc::NamedKey::F1},
+    {KeyForm::Tilde, '~', 12, pc::NamedKey::F2},
+    {KeyForm::Tilde, '~', 13, pc::NamedKey::F3},
+    {KeyForm::Tilde, '~', 14, pc::NamedKey::F4},
+    {KeyForm::Tilde, '~', 15, pc::NamedKey::F5},
+    {KeyForm::Tilde, '~', 17, pc::NamedKey::F6},
+    {KeyForm::Tilde, '~', 18, pc::NamedKey::F7},
+    {KeyForm::Tilde, '~', 19, pc::NamedKey::F8},
+    {KeyForm::Tilde, '~', 20, pc::NamedKey::F9},
+    {KeyForm::Tilde, '~', 21, pc::NamedKey::F10},
+    {KeyForm::Tilde, '~', 23, pc::NamedKey::F11},
+    {KeyForm::Tilde, '~', 24, pc::NamedKey::F12},
     // The Linux console and rxvt send Shift+Fn as F(n+10), so F13-F20 are Shift+F3-F10
     // (Shift+F1 and F2 are F11 and F12 there, which F11 and F12 themselves win).
-    {KeyForm::Tilde, '~', 25, kit::NamedKey::F3, true},
-    {KeyForm::Tilde, '~', 26, kit::NamedKey::F4, true},
-    {KeyForm::Tilde, '~', 28, kit::NamedKey::F5, true},
-    {KeyForm::Tilde, '~', 29, kit::NamedKey::F6, true},
-    {KeyForm::Tilde, '~', 31, kit::NamedKey::F7, true},
-    {KeyForm::Tilde, '~', 32, kit::NamedKey::F8, true},
-    {KeyForm::Tilde, '~', 33, kit::NamedKey::F9, true},
-    {KeyForm::Tilde, '~', 34, kit::NamedKey::F10, true},
+    {KeyForm::Tilde, '~', 25, pc::NamedKey::F3, true},
+    {KeyForm::Tilde, '~', 26, pc::NamedKey::F4, true},
+    {KeyForm::Tilde, '~', 28, pc::NamedKey::F5, true},
+    {KeyForm::Tilde, '~', 29, pc::NamedKey::F6, true},
+    {KeyForm::Tilde, '~', 31, pc::NamedKey::F7, true},
+    {KeyForm::Tilde, '~', 32, pc::NamedKey::F8, true},
+    {KeyForm::Tilde, '~', 33, pc::NamedKey::F9, true},
+    {KeyForm::Tilde, '~', 34, pc::NamedKey::F10, true},
 };
 
 // The row for a key as a terminal sends it (the number counts for the Tilde form only), or
@@ -105,4 +105,4 @@ constexpr const KeySequence* FindKeySequence(KeyForm form, std::uint8_t final, i
     return nullptr;
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -5,9 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "presenters/kit/Clock.h"
+#include "os/Clock.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
     bytes_.reserve(256 * 1024);  // a full truecolour repaint, so painting allocates nothing
@@ -30,13 +30,13 @@ bool TerminalOutput::Flush() {
 }
 
 bool TerminalOutput::Drain(std::uint64_t stallUs) {
-    std::uint64_t lastProgress = kit::MonotonicMicroseconds();
+    std::uint64_t lastProgress = os::MonotonicMicroseconds();
     for (;;) {
         const std::size_t before = sent_;
         if (!Flush()) return false;
         if (Idle()) return true;
-        if (sent_ != before) lastProgress = kit::MonotonicMicroseconds();
-        if (kit::MonotonicMicroseconds() >= lastProgress + stallUs) return false;
+        if (sent_ != before) lastProgress = os::MonotonicMicroseconds();
+        if (os::MonotonicMicroseconds() >= lastProgress + stallUs) return false;
         struct pollfd p = {fd_, POLLOUT, 0};
         ::poll(&p, 1, 10);
     }
@@ -50,4 +50,4 @@ void TerminalOutput::Discard() {
     ::tcflush(fd_, TCOFLUSH);
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 class TerminalOutput {
 public:
@@ -35,4 +35,4 @@ private:
     bool gone_ = false;
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -10,14 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "presenters/kit/Clock.h"
-#include "presenters/kit/HostSignals.h"
+#include "os/Clock.h"
+#include "pc/Blink.h"
+#include "os/HostSignals.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 namespace {
 
-using kit::kFrameIntervalUs;
+using pc::kFrameIntervalUs;
 constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
 // Once the cursor report is in, how long the rest of the probe's answers may take: a
 // terminal answers in turn, so they follow at once where they come at all.
@@ -31,7 +32,7 @@ constexpr std::uint64_t kLateAnswersUs = 10'000'000;
 // a slow caller sees is never more than that frame behind.
 constexpr int kMaxUnanswered = 2;
 constexpr std::size_t kSmallFrameBytes = 512;
-constexpr std::uint64_t kQuickCallerUs = 4 * kit::kFrameIntervalUs;
+constexpr std::uint64_t kQuickCallerUs = 4 * pc::kFrameIntervalUs;
 // A frame this big or bigger tells how fast the caller takes bytes; a small one, only how far
 // away it is.
 constexpr std::size_t kMeasuringFrameBytes = 2048;
@@ -76,18 +77,18 @@ TerminalPlatform::TerminalPlatform(int inFd, int outFd)
 
 TerminalPlatform::~TerminalPlatform() = default;
 
-void TerminalPlatform::Attach(Machine& machine) {
+void TerminalPlatform::Attach(pc::Machine& machine) {
     machine_ = &machine;
     source_.emplace(machine);
 }
 
-std::uint64_t TerminalPlatform::Now() { return kit::MonotonicMicroseconds(); }
+std::uint64_t TerminalPlatform::Now() { return os::MonotonicMicroseconds(); }
 
 void TerminalPlatform::Start(bool keyboardPresent) {
     if (!keyboardPresent) {
         // Nothing is taken yet, so there is nothing to put back.
         Say("zyphgen: there is no keyboard (standard input is closed); the run ends here\n");
-        kit::EndAs(SIGHUP);
+        os::EndAs(SIGHUP);
     }
     session_.Take();
     SetTraits(traits_);
@@ -208,7 +209,7 @@ void TerminalPlatform::WaitForKey() {
 
 void TerminalPlatform::DisplayTouched() {
     // Only after a quiet spell: a run of writes close together waits for the next frame.
-    if (started_ && output_.Idle() && Now() >= lastFrameAt_ + kFrameIntervalUs) RenderIfDue(true);
+    if (started_ && output_.Idle() && Now() >= lastFrameAt_ + pc::kFrameIntervalUs) RenderIfDue(true);
 }
 
 void TerminalPlatform::Pump(std::uint64_t deadline) {
@@ -220,7 +221,7 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
         if (t != 0 && (wakeAt == 0 || t < wakeAt)) wakeAt = t;
     };
     earliest(decoder_.Deadline());
-    if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(lastFrameAt_ + kFrameIntervalUs);
+    if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(lastFrameAt_ + pc::kFrameIntervalUs);
     if (probePending_) earliest(probeDeadline_);
     if (AwaitingAnswers()) earliest(answerWaitSince_ + kAnswerTimeoutUs);
 
@@ -350,7 +351,7 @@ void TerminalPlatform::RenderIfDue(bool now) {
     if (AwaitingAnswers()) return;
     if (!repaint_ && !takeOver_ && !source_->Changed()) return;
     const std::uint64_t t = Now();
-    if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
+    if (!now && t < lastFrameAt_ + pc::kFrameIntervalUs) return;
     std::string& out = output_.Queue();
     const std::size_t before = out.size();
     if (takeOver_) {
@@ -411,12 +412,12 @@ void TerminalPlatform::GiveTerminalBack(bool stuck, std::uint64_t drainUs) {
     session_.Release();
 }
 
-bool TerminalPlatform::EndRequested() { return kit::EndSignalCaught() != 0 || ending_; }
+bool TerminalPlatform::EndRequested() { return os::EndSignalCaught() != 0 || ending_; }
 
 void TerminalPlatform::Exit(int code) {
     // A run told to end ends as told, even when a call the signal cut short sent the program
     // down its own way out.
-    if (const int signal = kit::EndSignalCaught(); signal != 0) EndBySignal(signal);
+    if (const int signal = os::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture goes out whole before the terminal is handed back, unless the
     // terminal has stopped taking bytes: then what is queued is dropped for the restore.
     // Where the terminal answers, the frames before the last are answered first, and the
@@ -453,7 +454,7 @@ void TerminalPlatform::EndBySignal(int signal) {
     const bool stuck = hangUp || !output_.Drain(kShortDrainUs) || !CollectAnswers(kShortDrainUs);
     GiveTerminalBack(stuck, hangUp ? 0 : kShortDrainUs);
     started_ = false;
-    kit::EndAs(signal);
+    os::EndAs(signal);
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

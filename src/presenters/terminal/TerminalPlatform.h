@@ -14,19 +14,19 @@
 #include "presenters/terminal/FrameSource.h"
 #include "presenters/terminal/FrameWriter.h"
 #include "presenters/terminal/KeyDecoder.h"
-#include "presenters/kit/TypedAhead.h"
+#include "pc/TypedAhead.h"
 #include "presenters/terminal/TerminalOutput.h"
 #include "presenters/terminal/TerminalSession.h"
 #include "presenters/terminal/TerminalTraits.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
-class TerminalPlatform : public Platform, private KeySink {
+class TerminalPlatform : public pc::Platform, private KeySink {
 public:
     TerminalPlatform(int inFd, int outFd);
     ~TerminalPlatform() override;
 
-    void Attach(Machine& machine) override;
+    void Attach(pc::Machine& machine) override;
 
     // Takes the terminal: raw mode, signal handlers, the character-set probe. With no
     // keyboard at all (standard input closed) the run ends here, saying why.
@@ -77,7 +77,7 @@ private:
     void EndAsTerminalGone();
 
     int in_, out_;
-    Machine* machine_ = nullptr;
+    pc::Machine* machine_ = nullptr;
     TerminalSession session_;
     TerminalOutput output_;
     TerminalEnvironment environment_;
@@ -88,7 +88,7 @@ private:
     KeyDecoder decoder_;
     FrameWriter writer_;
     std::optional<FrameSource> source_;  // once attached
-    kit::TypedAhead keys_;
+    pc::TypedAhead keys_;
 
     bool started_ = false;
     bool ending_ = false;  // on the way out: a failing write must not start another end
@@ -119,4 +119,4 @@ private:
     Frame frame_{};
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -10,7 +10,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 namespace {
 
@@ -77,12 +77,12 @@ void TerminalSession::Take() {
     crashInFlags = savedInFlags_;
     crashOutFlags = savedOutFlags_;
 
-    kit::CatchHostSignals({.continues = true, .windowChanges = true});
+    os::CatchHostSignals({.continues = true, .windowChanges = true});
     const sigset_t stops = StopSignals();
     ::sigprocmask(SIG_BLOCK, &stops, nullptr);
     for (int s : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(s, SIG_DFL);  // the stop, when let through
     if (stopSignalFd < 0) stopSignalFd = ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) kit::CatchSignal(s, OnCrash);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) os::CatchSignal(s, OnCrash);
 
     signals_.emplace();
     EnterRawMode();
@@ -122,11 +122,11 @@ void TerminalSession::Release() {
     if (savedOutFlags_ >= 0) ::fcntl(out_, F_SETFL, savedOutFlags_);
 }
 
-int TerminalSession::wakeFd() const { return kit::WakeFd(); }
+int TerminalSession::wakeFd() const { return os::WakeFd(); }
 
 int TerminalSession::stopFd() const { return stopSignalFd; }
 
-void TerminalSession::DrainWake() { kit::DrainWake(); }
+void TerminalSession::DrainWake() { os::DrainWake(); }
 
 void TerminalSession::SetRestoreBytes(std::string_view bytes) {
     crashRestoreLength = 0;
@@ -137,7 +137,7 @@ void TerminalSession::SetRestoreBytes(std::string_view bytes) {
 
 PendingSignals TerminalSession::TakeSignals() {
     PendingSignals p;
-    if (signals_) static_cast<kit::CaughtSignals&>(p) = signals_->Take();
+    if (signals_) static_cast<os::CaughtSignals&>(p) = signals_->Take();
     sigset_t pending;
     p.stop = ::sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
     return p;
@@ -153,4 +153,4 @@ void TerminalSession::StopUntilContinued() {
     if (signals_) signals_->ForgetContinues();
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <termios.h>
 
-#include "presenters/kit/HostSignals.h"
+#include "os/HostSignals.h"
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 // What the signal handlers recorded since the last look, and whether a stop from outside is
 // pending that no continue has cancelled yet.
-struct PendingSignals : kit::CaughtSignals {
+struct PendingSignals : os::CaughtSignals {
     bool stop = false;
 };
 
@@ -58,7 +58,7 @@ private:
     bool haveSavedTermios_ = false;
     struct termios savedTermios_ {};
     int savedInFlags_ = -1, savedOutFlags_ = -1;
-    std::optional<kit::SignalWatch> signals_;  // once taken
+    std::optional<os::SignalWatch> signals_;  // once taken
 };
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 namespace {
 
@@ -187,4 +187,4 @@ void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& byt
     if (traits.colours == ColourMode::IndexedPalette) bytes += kPaletteBack;
 }
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::terminal {
+namespace presenters::terminal {
 
 // LinuxPalette: the Linux console's 16 colours, reprogrammed (ESC ] P) to what the DAC shows,
 // so a fade is a few bytes of palette a step instead of a repaint, and is seen at every
@@ -83,4 +83,4 @@ void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& out
 // Room enough for the longest restore: the crash handler keeps its copy in a fixed buffer.
 constexpr std::size_t kMaxRestoreBytes = 128;
 
-}  // namespace pc::terminal
+}  // namespace presenters::terminal

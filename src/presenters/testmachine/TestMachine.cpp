@@ -7,7 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace pc::testing {
+namespace presenters::testmachine {
 
 TestMachine::TestMachine() : machine_(*this) {
     char pattern[] = "/tmp/zyphgen-test-XXXXXX";
@@ -16,11 +16,11 @@ TestMachine::TestMachine() : machine_(*this) {
     folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     machine_.dos.SetCurrentDirectory(folderFd_);
     machine_.SetPortObserver(this);
-    InstallPc(&machine_);
+    pc::InstallPc(&machine_);
 }
 
 TestMachine::~TestMachine() {
-    InstallPc(nullptr);
+    pc::InstallPc(nullptr);
     machine_.dos.CloseAll();
     if (folderFd_ >= 0) ::close(folderFd_);
     std::error_code ignored;
@@ -133,4 +133,4 @@ void TestMachine::PortWritten(std::uint16_t port, std::uint8_t value) {
     portWrites_.push_back({port, value});
 }
 
-}  // namespace pc::testing
+}  // namespace presenters::testmachine

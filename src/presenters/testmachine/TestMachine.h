@@ -14,7 +14,7 @@
 
 #include "pc/Machine.h"
 
-namespace pc::testing {
+namespace presenters::testmachine {
 
 // Thrown by the end of the process; `Run` catches it.
 struct ProgramEnded {
@@ -36,12 +36,12 @@ struct Tone {
     std::uint64_t durationUs;
 };
 
-class TestMachine : public Platform, public PortObserver {
+class TestMachine : public pc::Platform, public pc::PortObserver {
 public:
     TestMachine();
     ~TestMachine() override;
 
-    Machine& machine() { return machine_; }
+    pc::Machine& machine() { return machine_; }
 
     // The script. Plain bytes arrive as the BIOS gives typed characters (scan code 0 for
     // those the tests do not care about); an extended key as character 0 and its scan code.
@@ -125,7 +125,7 @@ private:
         std::uint64_t pauseUs = 0;
     };
 
-    Machine machine_;
+    pc::Machine machine_;
     std::deque<ScriptEntry> script_;
     std::uint64_t now_ = 1'000'000;
     std::vector<std::uint64_t> sleeps_;
@@ -140,4 +140,4 @@ private:
     int folderFd_ = -1;
 };
 
-}  // namespace pc::testing
+}  // namespace presenters::testmachine

@@ -8,7 +8,7 @@
 
 #include "pc/TextBuffer.h"
 
-namespace pc::web {
+namespace presenters::web {
 
 // True for the characters that draw pictures rather than text: the shades, the blocks and
 // the box-drawing lines (B0h-DFh) and the small square FEh.
@@ -16,6 +16,6 @@ bool IsArtCharacter(std::uint8_t ch);
 
 // One row as it reads: art and hidden cells as blanks, runs of blanks as one, none at
 // either end. UTF-8.
-std::string ScreenRowText(const TextBuffer& text, int row);
+std::string ScreenRowText(const pc::TextBuffer& text, int row);
 
-}  // namespace pc::web
+}  // namespace presenters::web

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-namespace pc::web {
+namespace presenters::web {
 
 namespace {
 
@@ -39,4 +39,4 @@ void WebAudioOutput::Pull(int frames) {
     }
 }
 
-}  // namespace pc::web
+}  // namespace presenters::web

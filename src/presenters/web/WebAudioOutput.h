@@ -9,7 +9,7 @@
 
 #include "sound/AudioOutput.h"
 
-namespace pc::web {
+namespace presenters::web {
 
 class WebAudioOutput : public sound::AudioOutput {
 public:
@@ -39,4 +39,4 @@ public:
     bool Audible() const override { return false; }
 };
 
-}  // namespace pc::web
+}  // namespace presenters::web

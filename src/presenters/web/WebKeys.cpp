@@ -1,34 +1,34 @@
 #include "presenters/web/WebKeys.h"
 
-#include "presenters/kit/Utf8.h"
+#include "pc/Utf8.h"
 
-namespace pc::web {
+namespace presenters::web {
 
 namespace {
 
-using kit::NamedKey;
+using pc::NamedKey;
 
 struct DomNamedKey {
     std::string_view name;
-    NamedKey named;
+    pc::NamedKey named;
 };
 constexpr DomNamedKey kNamedKeys[] = {
-    {"ArrowUp", NamedKey::Up},     {"ArrowDown", NamedKey::Down},   {"ArrowRight", NamedKey::Right},
-    {"ArrowLeft", NamedKey::Left}, {"Home", NamedKey::Home},        {"End", NamedKey::End},
-    {"Insert", NamedKey::Insert},  {"Delete", NamedKey::Delete},    {"PageUp", NamedKey::PageUp},
-    {"PageDown", NamedKey::PageDown},
-    {"F1", NamedKey::F1},   {"F2", NamedKey::F2},   {"F3", NamedKey::F3},   {"F4", NamedKey::F4},
-    {"F5", NamedKey::F5},   {"F6", NamedKey::F6},   {"F7", NamedKey::F7},   {"F8", NamedKey::F8},
-    {"F9", NamedKey::F9},   {"F10", NamedKey::F10}, {"F11", NamedKey::F11}, {"F12", NamedKey::F12},
-    {"Enter", NamedKey::Enter}, {"Backspace", NamedKey::Backspace}, {"Tab", NamedKey::Tab},
-    {"Escape", NamedKey::Escape},
+    {"ArrowUp", pc::NamedKey::Up},     {"ArrowDown", pc::NamedKey::Down},   {"ArrowRight", pc::NamedKey::Right},
+    {"ArrowLeft", pc::NamedKey::Left}, {"Home", pc::NamedKey::Home},        {"End", pc::NamedKey::End},
+    {"Insert", pc::NamedKey::Insert},  {"Delete", pc::NamedKey::Delete},    {"PageUp", pc::NamedKey::PageUp},
+    {"PageDown", pc::NamedKey::PageDown},
+    {"F1", pc::NamedKey::F1},   {"F2", pc::NamedKey::F2},   {"F3", pc::NamedKey::F3},   {"F4", pc::NamedKey::F4},
+    {"F5", pc::NamedKey::F5},   {"F6", pc::NamedKey::F6},   {"F7", pc::NamedKey::F7},   {"F8", pc::NamedKey::F8},
+    {"F9", pc::NamedKey::F9},   {"F10", pc::NamedKey::F10}, {"F11", pc::NamedKey::F11}, {"F12", pc::NamedKey::F12},
+    {"Enter", pc::NamedKey::Enter}, {"Backspace", pc::NamedKey::Backspace}, {"Tab", pc::NamedKey::Tab},
+    {"Escape", pc::NamedKey::Escape},
 };
 
-NamedKey NamedKeyOf(std::string_view name) {
+pc::NamedKey NamedKeyOf(std::string_view name) {
     for (const DomNamedKey& k : kNamedKeys) {
         if (k.name == name) return k.named;
     }
-    return NamedKey::None;
+    return pc::NamedKey::None;
 }
 
 // Ctrl with a key the browser acts on: V, its paste, which comes back as text;
@@ -45,11 +45,11 @@ bool BrowsersCtrlKey(char32_t character, bool shift) {
 }  // namespace
 
 bool HasWholeCharacter(std::string_view text) {
-    return !text.empty() && text.size() >= kit::Utf8Length(static_cast<std::uint8_t>(text.front()));
+    return !text.empty() && text.size() >= pc::Utf8Length(static_cast<std::uint8_t>(text.front()));
 }
 
-KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m) {
-    kit::KeyPress press;
+pc::KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m) {
+    pc::KeyPress press;
     // The Pause key is Break on the PC's keyboard (Ctrl+Pause gives "Cancel").
     press.pause = key == "Pause" || key == "Cancel";
     // The browser's own: its shortcuts on the Command key.
@@ -60,25 +60,25 @@ KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers m)
     press.named = NamedKeyOf(key);
     // F5 reloads the page; the program gives the key no meaning, and leaving it to the
     // browser is what a visitor expects (the page asks first when a run would be lost).
-    if (press.named == NamedKey::F5 && !m.shift && !m.ctrl && !m.alt) return {KeyAction::NotOurs, 0};
-    if (!press.pause && press.named == NamedKey::None) {
+    if (press.named == pc::NamedKey::F5 && !m.shift && !m.ctrl && !m.alt) return {pc::KeyAction::NotOurs, 0};
+    if (!press.pause && press.named == pc::NamedKey::None) {
         // A name longer than one character is a key the PC lacks (or a modifier alone).
         std::string_view rest = key;
-        if (rest.empty()) return {KeyAction::NotOurs, 0};
-        press.character = kit::TakeUtf8(rest);
-        if (!rest.empty()) return {KeyAction::NotOurs, 0};
-        if (m.ctrl && !m.alt && BrowsersCtrlKey(press.character, m.shift)) return {KeyAction::NotOurs, 0};
+        if (rest.empty()) return {pc::KeyAction::NotOurs, 0};
+        press.character = pc::TakeUtf8(rest);
+        if (!rest.empty()) return {pc::KeyAction::NotOurs, 0};
+        if (m.ctrl && !m.alt && BrowsersCtrlKey(press.character, m.shift)) return {pc::KeyAction::NotOurs, 0};
     }
     if (code.size() == 4 && code.substr(0, 3) == "Key") {
         const char letter = static_cast<char>(code[3] | 0x20);
         if (letter >= 'a' && letter <= 'z') press.letterKey = letter - 'a';
     }
 
-    const KeyResult r = kit::TranslateKeyPress(press);
-    if (r.action != KeyAction::Character) return r;
-    const int word = kit::WordForCharacter(press.character);
-    if (word < 0) return {KeyAction::Dropped, 0};
-    return {KeyAction::Word, static_cast<std::uint16_t>(word)};
+    const pc::KeyResult r = pc::TranslateKeyPress(press);
+    if (r.action != pc::KeyAction::Character) return r;
+    const int word = pc::WordForCharacter(press.character);
+    if (word < 0) return {pc::KeyAction::Dropped, 0};
+    return {pc::KeyAction::Word, static_cast<std::uint16_t>(word)};
 }
 
-}  // namespace pc::web
+}  // namespace presenters::web

@@ -7,22 +7,22 @@
 #include <cstdint>
 #include <string_view>
 
-#include "presenters/kit/Keys.h"
+#include "pc/KeyWords.h"
 
-namespace pc::web {
+namespace presenters::web {
 
 // KeyboardEvent's modifier state.
 struct Modifiers {
     bool shift = false, ctrl = false, alt = false, meta = false;
 };
 
-using kit::KeyAction;
-using kit::KeyResult;
+using pc::KeyAction;
+using pc::KeyResult;
 
 // `key` and `code` are KeyboardEvent.key and .code (UTF-8). NotOurs is what the browser
 // acts on: a modifier alone, a paste, a browser shortcut. A character key comes back as
 // its Word (or Dropped): never as Character.
-KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers modifiers);
+pc::KeyResult TranslateKey(std::string_view key, std::string_view code, Modifiers modifiers);
 
 // True when `text` begins with as many bytes as its first UTF-8 character claims: a piece of
 // a longer text that ends inside a character leaves that character for the next piece.
@@ -38,11 +38,11 @@ std::size_t TypeTextPiece(std::string_view piece, bool last, bool& afterCr, HasR
     while (!rest.empty() && hasRoom()) {
         if (!last && !HasWholeCharacter(rest)) break;
         std::string_view after = rest;
-        kit::TakeUtf8(after);
-        kit::TypeText(rest.substr(0, rest.size() - after.size()), afterCr, type);
+        pc::TakeUtf8(after);
+        pc::TypeText(rest.substr(0, rest.size() - after.size()), afterCr, type);
         rest = after;
     }
     return piece.size() - rest.size();
 }
 
-}  // namespace pc::web
+}  // namespace presenters::web

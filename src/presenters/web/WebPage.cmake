@@ -1,30 +1,13 @@
-# The page: build-web/site/ holds index.html, its script, zyphgen.js and zyphgen.wasm, and
-# the demo module beside them. The sound is the program's own targets (src/sound), built
-# for the page over its libxmp.
+# The page: build-web/site/ holds index.html, its script, zyphgen.js and zyphgen.wasm (the
+# page's host links them, src/host/web), and the demo module beside them.
 set(site ${CMAKE_BINARY_DIR}/site)
-# The page's program, linked twice from the same objects: zyphgen.js beside zyphgen.wasm for
-# the site a host serves, and one with the wasm inside for the page that works from disk.
-set(zyph_web_libraries zyph_program zyph_web_keys zyph_vga zyph_sound_core zyph_sound_xmp zyph_warnings)
-add_library(zyph_web_page OBJECT WebMain.cpp WebPlatform.cpp WebAudioOutput.cpp)
-target_link_libraries(zyph_web_page PRIVATE ${zyph_web_libraries})
-# No eval and no new Function anywhere in the glue, so a strict Content-Security-Policy
-# ('wasm-unsafe-eval' aside) runs it.
-set(zyph_web_link_options
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sMODULARIZE -sEXPORT_NAME=createZyphgen -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0
-  -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
-  -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,stackSave
-  -sEXIT_RUNTIME=0 -sINVOKE_RUN=1)
-add_executable(zyphgen_web $<TARGET_OBJECTS:zyph_web_page>)
-add_executable(zyphgen_web_single $<TARGET_OBJECTS:zyph_web_page>)
-foreach(target zyphgen_web zyphgen_web_single)
-  target_link_libraries(${target} PRIVATE ${zyph_web_libraries})
-  target_link_options(${target} PRIVATE ${zyph_web_link_options})
-endforeach()
-set_target_properties(zyphgen_web PROPERTIES OUTPUT_NAME zyphgen SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
 set(single ${CMAKE_BINARY_DIR}/single)
-set_target_properties(zyphgen_web_single PROPERTIES OUTPUT_NAME zyphgen SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${single})
-target_link_options(zyphgen_web_single PRIVATE -sSINGLE_FILE)
+
+# The page's presenter: its platform of the PC and its audio output. Objects, so that every
+# entry point and JS import in them reaches both of the host's links.
+add_library(zyph_web OBJECT WebPlatform.cpp WebAudioOutput.cpp)
+zyph_layer(zyph_web presenters/web)
+target_link_libraries(zyph_web PUBLIC zyph_web_keys zyph_picture zyph_sound_core PRIVATE zyph_warnings)
 
 # The page's own files, copied beside the program.
 set(ZYPH_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/site/index.html ${CMAKE_CURRENT_SOURCE_DIR}/site/zyphgen-page.js

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "presenters/kit/Clock.h"
-#include "presenters/kit/Keys.h"
+#include "os/Clock.h"
+#include "pc/KeyWords.h"
 #include "presenters/picture/TextModePicture.h"
 
-namespace pc::web {
+namespace presenters::web {
 
 namespace {
 
@@ -58,7 +58,7 @@ constexpr double kBeepSeconds = 0.12;
 
 }  // namespace
 
-WebPlatform::WebPlatform() : picture_(vga::kPictureBytes) {}
+WebPlatform::WebPlatform() : picture_(picture::kPictureBytes) {}
 
 bool WebPlatform::TypeWord(std::uint16_t word) {
     if (!machine_ || typedAhead_.room() <= 0) return false;
@@ -91,15 +91,15 @@ void WebPlatform::Wake() {
 }
 
 double WebPlatform::DrawFrame(double seconds) {
-    const BlinkPhase phase = BlinkPhaseAt(seconds);
-    BlinkPhase withoutCursor = phase;
+    const pc::BlinkPhase phase = pc::BlinkPhaseAt(seconds);
+    pc::BlinkPhase withoutCursor = phase;
     withoutCursor.cursorOn = false;
-    changes_ = vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, withoutCursor, drawnPicture_,
+    changes_ = picture::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, withoutCursor, drawnPicture_,
                                         picture_.data());
-    cursor_ = vga::CursorMarkOf(machine_->text, machine_->dac, machine_->video, phase);
+    cursor_ = picture::CursorMarkOf(machine_->text, machine_->dac, machine_->video, phase);
     drawn_ = machine_->DisplayGeneration();
-    if (!vga::PictureBlinks(machine_->text, machine_->video)) return -1;
-    return (NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;
+    if (!picture::PictureBlinks(machine_->text, machine_->video)) return -1;
+    return (pc::NextBlinkTurn(seconds) - seconds) * 1000.0 + 1.0;
 }
 
 void WebPlatform::AskForFrame() {
@@ -109,7 +109,7 @@ void WebPlatform::AskForFrame() {
 }
 
 // The page's monotonic clock is the browser's performance.now(), the one its waits measure.
-std::uint64_t WebPlatform::Now() { return kit::MonotonicMicroseconds(); }
+std::uint64_t WebPlatform::Now() { return os::MonotonicMicroseconds(); }
 
 void WebPlatform::SleepUntil(std::uint64_t deadline) {
     AskForFrame();
@@ -147,4 +147,4 @@ void WebPlatform::Exit(int code) {
     std::abort();  // never reached: nothing settles that wait
 }
 
-}  // namespace pc::web
+}  // namespace presenters::web

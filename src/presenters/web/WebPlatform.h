@@ -11,17 +11,17 @@
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "presenters/kit/TypedAhead.h"
+#include "pc/TypedAhead.h"
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/web/WebKeys.h"
 
-namespace pc::web {
+namespace presenters::web {
 
-class WebPlatform : public Platform {
+class WebPlatform : public pc::Platform {
 public:
     WebPlatform();
 
-    void Attach(Machine& machine) override { machine_ = &machine; }
+    void Attach(pc::Machine& machine) override { machine_ = &machine; }
 
     // From the page's event listeners and waits, while the program is paused in a wait: each
     // call returns before the program goes on, so none of them may wait itself.
@@ -50,9 +50,9 @@ public:
     const std::uint8_t* Picture() const { return picture_.data(); }
     // The areas in which this frame differs from the one before: all the page need copy to
     // its canvas.
-    const vga::PictureChanges& Changes() const { return changes_; }
+    const picture::PictureChanges& Changes() const { return changes_; }
     // The cursor as this frame shows it over the picture.
-    const std::optional<vga::CursorMark>& Cursor() const { return cursor_; }
+    const std::optional<picture::CursorMark>& Cursor() const { return cursor_; }
 
     // Platform
     std::uint64_t Now() override;
@@ -69,14 +69,14 @@ private:
     void TakeTypedAhead();
     void Wake();
 
-    Machine* machine_ = nullptr;
-    kit::TypedAhead typedAhead_;
+    pc::Machine* machine_ = nullptr;
+    pc::TypedAhead typedAhead_;
     bool textAfterCr_ = false;
     std::vector<std::uint8_t> picture_;
-    vga::DrawnPicture drawnPicture_;  // what picture_, and so the canvas, shows
-    vga::PictureChanges changes_;
-    std::optional<vga::CursorMark> cursor_;
-    DisplayGenerations drawn_{};
+    picture::DrawnPicture drawnPicture_;  // what picture_, and so the canvas, shows
+    picture::PictureChanges changes_;
+    std::optional<picture::CursorMark> cursor_;
+    pc::DisplayGenerations drawn_{};
 };
 
-}  // namespace pc::web
+}  // namespace presenters::web

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-namespace pc::window {
+namespace presenters::window {
 
 namespace {
 
@@ -27,4 +27,4 @@ bool CatchLostDisplay(void (*lost)()) {
     return true;
 }
 
-}  // namespace pc::window
+}  // namespace presenters::window

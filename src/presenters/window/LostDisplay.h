@@ -3,10 +3,10 @@
 // puts ours in its place.
 #pragma once
 
-namespace pc::window {
+namespace presenters::window {
 
 // Calls `lost`, which must not return, when the X connection SDL opened breaks. False when
 // SDL runs on no X server (its other drivers report a lost display as a quit event).
 bool CatchLostDisplay(void (*lost)());
 
-}  // namespace pc::window
+}  // namespace presenters::window

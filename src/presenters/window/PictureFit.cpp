@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pc::window {
+namespace presenters::window {
 
 PictureRect FitPicture(int width, int height) {
     if (width <= 0 || height <= 0) return {};
@@ -37,12 +37,12 @@ int FirstPixelOf(int dot, int dots, int pixels) { return (2 * dot * pixels + dot
 
 }  // namespace
 
-PictureRect ShownArea(const PictureRect& place, const vga::PictureArea& area) {
+PictureRect ShownArea(const PictureRect& place, const picture::PictureArea& area) {
     if (place.width <= 0 || place.height <= 0) return {};
-    const int left = FirstPixelOf(area.x, vga::kWidth, place.width);
-    const int right = FirstPixelOf(area.x + area.width, vga::kWidth, place.width);
-    const int top = FirstPixelOf(area.y, vga::kHeight, place.height);
-    const int bottom = FirstPixelOf(area.y + area.height, vga::kHeight, place.height);
+    const int left = FirstPixelOf(area.x, picture::kWidth, place.width);
+    const int right = FirstPixelOf(area.x + area.width, picture::kWidth, place.width);
+    const int top = FirstPixelOf(area.y, picture::kHeight, place.height);
+    const int bottom = FirstPixelOf(area.y + area.height, picture::kHeight, place.height);
     return {place.x + left, place.y + top, right - left, bottom - top};
 }
 
@@ -50,20 +50,20 @@ void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const Pict
                   const PixelLayout& layout, std::uint8_t* pixels, int pitch) {
     if (place.width <= 0 || place.height <= 0 || shown.width <= 0 || shown.height <= 0) return;
     const std::size_t rowBytes = std::size_t(shown.width) * std::size_t(layout.bytesPerPixel);
-    const int firstDot = DotOf(shown.x - place.x, vga::kWidth, place.width);
-    const int lastDot = DotOf(shown.x + shown.width - 1 - place.x, vga::kWidth, place.width);
-    std::uint32_t values[vga::kWidth];  // the line's dots in the window's layout
+    const int firstDot = DotOf(shown.x - place.x, picture::kWidth, place.width);
+    const int lastDot = DotOf(shown.x + shown.width - 1 - place.x, picture::kWidth, place.width);
+    std::uint32_t values[picture::kWidth];  // the line's dots in the window's layout
     int previousDotY = -1;
     for (int y = shown.y; y < shown.y + shown.height; ++y) {
         std::uint8_t* out = pixels + std::ptrdiff_t(y) * pitch + std::ptrdiff_t(shown.x) * layout.bytesPerPixel;
-        const int dotY = DotOf(y - place.y, vga::kHeight, place.height);
+        const int dotY = DotOf(y - place.y, picture::kHeight, place.height);
         if (dotY == previousDotY) {
             // The same line of dots as the row above: its pixels again.
             std::memcpy(out, out - pitch, rowBytes);
             continue;
         }
         previousDotY = dotY;
-        const std::uint8_t* dot = rgba + (std::size_t(dotY) * vga::kWidth + std::size_t(firstDot)) * 4;
+        const std::uint8_t* dot = rgba + (std::size_t(dotY) * picture::kWidth + std::size_t(firstDot)) * 4;
         for (int x = firstDot; x <= lastDot; ++x, dot += 4) {
             values[x] = std::uint32_t(dot[0] >> layout.redLoss) << layout.redShift |
                         std::uint32_t(dot[1] >> layout.greenLoss) << layout.greenShift |
@@ -71,7 +71,7 @@ void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const Pict
         }
         // DotOf across the row, kept as a quotient and a remainder rather than divided anew.
         const int twice = 2 * place.width;
-        int numerator = (2 * (shown.x - place.x) + 1) * vga::kWidth;
+        int numerator = (2 * (shown.x - place.x) + 1) * picture::kWidth;
         int dotX = numerator / twice, rest = numerator % twice;
         // The window's pixels are whole words of its own memory (SDL's surface rows are
         // aligned to them).
@@ -79,16 +79,16 @@ void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const Pict
             auto* word = reinterpret_cast<std::uint32_t*>(out);
             for (int x = 0; x < shown.width; ++x) {
                 word[x] = values[dotX];
-                for (rest += 2 * vga::kWidth; rest >= twice; rest -= twice) ++dotX;
+                for (rest += 2 * picture::kWidth; rest >= twice; rest -= twice) ++dotX;
             }
         } else {
             auto* word = reinterpret_cast<std::uint16_t*>(out);
             for (int x = 0; x < shown.width; ++x) {
                 word[x] = static_cast<std::uint16_t>(values[dotX]);
-                for (rest += 2 * vga::kWidth; rest >= twice; rest -= twice) ++dotX;
+                for (rest += 2 * picture::kWidth; rest >= twice; rest -= twice) ++dotX;
             }
         }
     }
 }
 
-}  // namespace pc::window
+}  // namespace presenters::window

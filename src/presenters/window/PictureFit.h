@@ -8,7 +8,7 @@
 
 #include "presenters/picture/TextModePicture.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 inline constexpr int kShownWidth = 720;
 inline constexpr int kShownHeight = 540;
@@ -29,7 +29,7 @@ int OpeningStep(int width, int height);
 // The window's pixels that show the picture's dots in `area` when the picture fills `place`.
 // A pixel shows the dot its middle falls on, so the areas of neighbouring cells meet without
 // a gap or an overlap at any size.
-PictureRect ShownArea(const PictureRect& place, const vga::PictureArea& area);
+PictureRect ShownArea(const PictureRect& place, const picture::PictureArea& area);
 
 // How a window's pixels hold a colour: each channel's top bits at their place in a 16- or
 // 32-bit word in the machine's order, with the alpha bits set.
@@ -40,9 +40,9 @@ struct PixelLayout {
     std::uint32_t alphaMask = 0;
 };
 
-// Copies the picture's dots (vga::kWidth x vga::kHeight RGBA) that `shown` covers into the
+// Copies the picture's dots (picture::kWidth x picture::kHeight RGBA) that `shown` covers into the
 // window's `pixels`, scaled to `place` by the nearest dot.
 void ScalePicture(const std::uint8_t* rgba, const PictureRect& place, const PictureRect& shown,
                   const PixelLayout& layout, std::uint8_t* pixels, int pitch);
 
-}  // namespace pc::window
+}  // namespace presenters::window

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace pc::window {
+namespace presenters::window {
 
 namespace {
 
@@ -40,8 +40,8 @@ bool WindowCanvas::Open(SDL_Window* window, std::string& error) {
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     renderer_ = SDL_CreateRenderer(window, -1, 0);
     if (renderer_) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, vga::kWidth,
-                                     vga::kHeight);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, picture::kWidth,
+                                     picture::kHeight);
     }
     if (!texture_) {
         error = SDL_GetError();
@@ -61,13 +61,13 @@ void WindowCanvas::Close() {
     window_ = nullptr;
 }
 
-void WindowCanvas::Show(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole) {
+void WindowCanvas::Show(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole) {
     if (!window_) return;
     if (renderer_) ShowThroughTexture(rgba, changes, whole);
     else ShowOnSurface(rgba, changes, whole);
 }
 
-void WindowCanvas::ShowOnSurface(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole) {
+void WindowCanvas::ShowOnSurface(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole) {
     // The same surface until the window's size changes; SDL then makes a new, blank one.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     PixelLayout layout;
@@ -81,7 +81,7 @@ void WindowCanvas::ShowOnSurface(const std::uint8_t* rgba, const vga::PictureCha
     const PictureRect place = FitPicture(surface->w, surface->h);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-    SDL_Rect rects[TextBuffer::kRows];
+    SDL_Rect rects[pc::TextBuffer::kRows];
     int count = 0;
     if (whole) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -98,16 +98,16 @@ void WindowCanvas::ShowOnSurface(const std::uint8_t* rgba, const vga::PictureCha
     else SDL_UpdateWindowSurfaceRects(window_, rects, count);
 }
 
-void WindowCanvas::ShowThroughTexture(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole) {
+void WindowCanvas::ShowThroughTexture(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole) {
     if (!whole && changes.count == 0) return;
-    constexpr int kPitch = vga::kWidth * 4;
+    constexpr int kPitch = picture::kWidth * 4;
     if (whole) {
         SDL_UpdateTexture(texture_, nullptr, rgba, kPitch);
     } else {
         for (int i = 0; i < changes.count; ++i) {
-            const vga::PictureArea& a = changes.areas[std::size_t(i)];
+            const picture::PictureArea& a = changes.areas[std::size_t(i)];
             const SDL_Rect rect{a.x, a.y, a.width, a.height};
-            SDL_UpdateTexture(texture_, &rect, rgba + (std::size_t(a.y) * vga::kWidth + std::size_t(a.x)) * 4, kPitch);
+            SDL_UpdateTexture(texture_, &rect, rgba + (std::size_t(a.y) * picture::kWidth + std::size_t(a.x)) * 4, kPitch);
         }
     }
     int width = 0, height = 0;
@@ -119,4 +119,4 @@ void WindowCanvas::ShowThroughTexture(const std::uint8_t* rgba, const vga::Pictu
     SDL_RenderPresent(renderer_);
 }
 
-}  // namespace pc::window
+}  // namespace presenters::window

@@ -14,7 +14,7 @@
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/window/PictureFit.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 class WindowCanvas {
 public:
@@ -26,11 +26,11 @@ public:
 
     // Shows `rgba` (the whole picture) where `changes` says it changed; `whole` when the
     // window's pixels are to be made again (first shown, exposed, resized).
-    void Show(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
+    void Show(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole);
 
 private:
-    void ShowOnSurface(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
-    void ShowThroughTexture(const std::uint8_t* rgba, const vga::PictureChanges& changes, bool whole);
+    void ShowOnSurface(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole);
+    void ShowThroughTexture(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -40,4 +40,4 @@ private:
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
 
-}  // namespace pc::window
+}  // namespace presenters::window

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "presenters/kit/Keys.h"
+#include "pc/KeyWords.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 enum class KeyAction : std::uint8_t {
     Text,              // not a key of its own: the character it types arrives as text
@@ -40,10 +40,10 @@ KeyResult TranslateKeyDown(SDL_Keycode key, SDL_Scancode scancode, std::uint16_t
 // is a scan code, not a 'q' as well).
 inline bool KeyTypesText(const KeyResult& r) { return r.action == KeyAction::Text; }
 
-// Text input as typed characters, each through `type` as a key word (kit::TypeText).
+// Text input as typed characters, each through `type` as a key word (pc::TypeText).
 template <typename Type>
 void TranslateTextInput(std::string_view utf8, Type&& type) {
-    kit::TypeText(utf8, std::forward<Type>(type));
+    pc::TypeText(utf8, std::forward<Type>(type));
 }
 
-}  // namespace pc::window
+}  // namespace presenters::window

@@ -6,10 +6,10 @@
 
 #include "presenters/window/WindowPresenter.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 // The presenter of the module in `folder`, or, left empty, beside the executable and then
 // where `cmake --install` puts it; null, with the reason in `error`, when none will load.
 WindowPresenter* LoadWindowBackend(const std::string& folder, std::string& error);
 
-}  // namespace pc::window
+}  // namespace presenters::window

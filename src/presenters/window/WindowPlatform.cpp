@@ -12,25 +12,26 @@
 #include <ctime>
 #include <thread>
 
-#include "loader/SignalsBlocked.h"
-#include "presenters/kit/Clock.h"
+#include "os/SignalsBlocked.h"
+#include "os/Clock.h"
+#include "pc/Blink.h"
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/window/LostDisplay.h"
 #include "presenters/window/PictureFit.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 namespace {
 
-using kit::kFrameIntervalUs;
+using pc::kFrameIntervalUs;
 
 // The window system's wait cannot watch a pipe, so a thread of its own does and posts an
 // event that ends the wait: a signal is acted on at once, however it falls against the loop.
 void WatchSignals(std::uint32_t wakeEvent) {
     for (;;) {
-        struct pollfd fd = {kit::WakeFd(), POLLIN, 0};
+        struct pollfd fd = {os::WakeFd(), POLLIN, 0};
         if (::poll(&fd, 1, -1) < 0 && errno != EINTR) return;
-        kit::DrainWake();
+        os::DrainWake();
         SDL_Event event{};
         event.type = wakeEvent;
         SDL_PushEvent(&event);
@@ -66,7 +67,7 @@ WindowPlatform* thePlatform = nullptr;
 
 }  // namespace
 
-WindowPlatform::WindowPlatform() : picture_(vga::kPictureBytes) {}
+WindowPlatform::WindowPlatform() : picture_(picture::kPictureBytes) {}
 
 WindowPlatform::~WindowPlatform() { Close(); }
 
@@ -85,7 +86,7 @@ bool WindowPlatform::Open(std::string& error) {
     {
         // The window system's threads, and the signal watcher, keep the program's signals
         // off themselves: they inherit the mask held here.
-        SignalsBlocked blocked;
+        os::SignalsBlocked blocked;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
             return false;
@@ -97,7 +98,7 @@ bool WindowPlatform::Open(std::string& error) {
         }
         thePlatform = this;
         CatchLostDisplay([] { thePlatform->DisplayLost(); });
-        if (!kit::CatchHostSignals({})) {
+        if (!os::CatchHostSignals({})) {
             error = "no pipe for the signals";
             return false;
         }
@@ -119,7 +120,7 @@ bool WindowPlatform::Open(std::string& error) {
         Close();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, vga::kWidth / 2, kShownHeight / 2);
+    SDL_SetWindowMinimumSize(window_, picture::kWidth / 2, kShownHeight / 2);
     SDL_StartTextInput();
     openedAt_ = Now();
     return true;
@@ -136,7 +137,7 @@ void WindowPlatform::SetTitle(const std::string& utf8) {
     if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
 }
 
-std::uint64_t WindowPlatform::Now() { return kit::MonotonicMicroseconds(); }
+std::uint64_t WindowPlatform::Now() { return os::MonotonicMicroseconds(); }
 
 void WindowPlatform::SleepUntil(std::uint64_t deadline) {
     for (;;) {
@@ -160,7 +161,7 @@ void WindowPlatform::WaitForKey() {
 
 void WindowPlatform::DisplayTouched() {
     // Only after a quiet spell: a run of writes close together waits for the next frame.
-    if (Now() >= lastFrameAt_ + kFrameIntervalUs) DrawIfDue(true);
+    if (Now() >= lastFrameAt_ + pc::kFrameIntervalUs) DrawIfDue(true);
 }
 
 void WindowPlatform::Pump(std::uint64_t deadline) {
@@ -172,7 +173,7 @@ void WindowPlatform::Pump(std::uint64_t deadline) {
     auto earliest = [&wakeAt](std::uint64_t t) {
         if (t != 0 && (wakeAt == 0 || t < wakeAt)) wakeAt = t;
     };
-    if (PictureChanged()) earliest(lastFrameAt_ + kFrameIntervalUs);
+    if (PictureChanged()) earliest(lastFrameAt_ + pc::kFrameIntervalUs);
     earliest(NextBlinkAt());
 
     const std::uint64_t now = Now();
@@ -236,7 +237,7 @@ void WindowPlatform::HandleKey(const SDL_KeyboardEvent& key) {
 
 void WindowPlatform::HandleSignals() {
     if (!signals_) return;
-    const kit::CaughtSignals caught = signals_->Take();
+    const os::CaughtSignals caught = signals_->Take();
     if (caught.endSignal != 0) EndBySignal(caught.endSignal);
     if (caught.breaks > 0 && machine_) typedAhead_.Break(*machine_);
 }
@@ -259,24 +260,24 @@ bool WindowPlatform::PictureChanged() const {
     if (!machine_) return false;
     if (exposed_) return true;
     if (machine_->DisplayGeneration() != drawn_) return true;
-    if (!vga::PictureBlinks(machine_->text, machine_->video)) return false;
-    const BlinkPhase phase = BlinkPhaseAt(static_cast<double>(kit::MonotonicMicroseconds() - openedAt_) / 1e6);
+    if (!picture::PictureBlinks(machine_->text, machine_->video)) return false;
+    const pc::BlinkPhase phase = pc::BlinkPhaseAt(static_cast<double>(os::MonotonicMicroseconds() - openedAt_) / 1e6);
     return phase.cursorOn != drawnCursorOn_ || phase.charactersOn != drawnCharactersOn_;
 }
 
 std::uint64_t WindowPlatform::NextBlinkAt() const {
-    if (!machine_ || !vga::PictureBlinks(machine_->text, machine_->video)) return 0;
-    const double turn = NextBlinkTurn(static_cast<double>(kit::MonotonicMicroseconds() - openedAt_) / 1e6);
+    if (!machine_ || !picture::PictureBlinks(machine_->text, machine_->video)) return 0;
+    const double turn = pc::NextBlinkTurn(static_cast<double>(os::MonotonicMicroseconds() - openedAt_) / 1e6);
     return openedAt_ + static_cast<std::uint64_t>(turn * 1e6) + 1;
 }
 
 void WindowPlatform::DrawIfDue(bool now) {
     if (!machine_ || !window_ || !PictureChanged()) return;
     const std::uint64_t t = Now();
-    if (!now && t < lastFrameAt_ + kFrameIntervalUs) return;
-    const BlinkPhase phase = BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
-    const vga::PictureChanges changes =
-        vga::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_, picture_.data());
+    if (!now && t < lastFrameAt_ + pc::kFrameIntervalUs) return;
+    const pc::BlinkPhase phase = pc::BlinkPhaseAt(static_cast<double>(t - openedAt_) / 1e6);
+    const picture::PictureChanges changes =
+        picture::DrawTextModeChanges(machine_->text, machine_->dac, machine_->video, phase, drawnPicture_, picture_.data());
     canvas_.Show(picture_.data(), changes, exposed_);
     drawn_ = machine_->DisplayGeneration();
     drawnCursorOn_ = phase.cursorOn;
@@ -290,12 +291,12 @@ void WindowPlatform::Bell() {
     if (window_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
 }
 
-bool WindowPlatform::EndRequested() { return kit::EndSignalCaught() != 0 || ending_; }
+bool WindowPlatform::EndRequested() { return os::EndSignalCaught() != 0 || ending_; }
 
 void WindowPlatform::Exit(int code) {
     // A run told to end ends as told, even when a call the signal cut short sent the program
     // down its own way out.
-    if (const int signal = kit::EndSignalCaught(); signal != 0) EndBySignal(signal);
+    if (const int signal = os::EndSignalCaught(); signal != 0) EndBySignal(signal);
     // The last picture stays until it has been read: the window closes on a key or when it
     // is closed, and the process then ends with the program's code.
     DrawIfDue(true);
@@ -321,7 +322,7 @@ void WindowPlatform::EndBySignal(int signal) {
     }
     // With the display gone, nothing of the window can be asked of it any more.
     if (!displayLost_) Close();
-    kit::EndAs(signal);
+    os::EndAs(signal);
 }
 
 void WindowPlatform::DisplayLost() {
@@ -334,4 +335,4 @@ void WindowPlatform::DisplayLost() {
     EndBySignal(SIGHUP);
 }
 
-}  // namespace pc::window
+}  // namespace presenters::window

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "pc/Machine.h"
-#include "presenters/kit/HostSignals.h"
-#include "presenters/kit/TypedAhead.h"
+#include "os/HostSignals.h"
+#include "pc/TypedAhead.h"
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/window/WindowCanvas.h"
 #include "presenters/window/WindowKeys.h"
 #include "presenters/window/WindowPresenter.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 class WindowPlatform final : public WindowPresenter {
 public:
@@ -27,7 +27,7 @@ public:
 
     bool Open(std::string& error) override;
     void SetTitle(const std::string& utf8) override;
-    void Attach(Machine& machine) override { machine_ = &machine; }
+    void Attach(pc::Machine& machine) override { machine_ = &machine; }
 
     std::uint64_t Now() override;
     void SleepUntil(std::uint64_t deadline) override;
@@ -60,22 +60,22 @@ private:
     [[noreturn]] void DisplayLost();
     void Close();
 
-    Machine* machine_ = nullptr;
+    pc::Machine* machine_ = nullptr;
     SDL_Window* window_ = nullptr;
     WindowCanvas canvas_;
     std::uint32_t wakeEvent_ = 0;
     std::string title_;
 
     std::vector<std::uint8_t> picture_;
-    vga::DrawnPicture drawnPicture_;
+    picture::DrawnPicture drawnPicture_;
     std::uint64_t openedAt_ = 0;
     std::uint64_t lastFrameAt_ = 0;
-    DisplayGenerations drawn_{};
+    pc::DisplayGenerations drawn_{};
     bool drawnCursorOn_ = true, drawnCharactersOn_ = true;
     bool exposed_ = true;  // the window needs its picture again, changed or not
 
-    kit::TypedAhead typedAhead_;
-    std::optional<kit::SignalWatch> signals_;  // once the window is open
+    pc::TypedAhead typedAhead_;
+    std::optional<os::SignalWatch> signals_;  // once the window is open
     bool keyTypesText_ = true;  // the last key press was a character's, so its text is typed
     bool ending_ = false;
     bool ended_ = false;  // the program has ended; the window waits to be closed
@@ -84,4 +84,4 @@ private:
     bool displayLost_ = false;
 };
 
-}  // namespace pc::window
+}  // namespace presenters::window

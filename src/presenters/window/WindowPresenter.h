@@ -8,7 +8,7 @@
 
 #include "pc/Platform.h"
 
-namespace pc::window {
+namespace presenters::window {
 
 // Raised whenever the class below changes shape: a module built from other headers than the
 // program's is refused rather than called.
@@ -17,7 +17,7 @@ inline constexpr int kWindowBackendVersion = 2;
 inline constexpr const char* kWindowBackendFile = "zyphgen-window.so";
 inline constexpr const char* kWindowBackendEntry = "ZyphWindowBackend";
 
-class WindowPresenter : public Platform {
+class WindowPresenter : public pc::Platform {
 public:
     // Opens the window (hidden from the program until it first draws). False, with the
     // reason in `error`, when the desktop gives no window.
@@ -29,4 +29,4 @@ public:
 // it lives to the end of the process.
 using WindowBackendEntry = WindowPresenter* (*)(int version);
 
-}  // namespace pc::window
+}  // namespace presenters::window
