@@ -32,6 +32,10 @@ def own_folders():
         path = os.path.join(top, place)
         os.makedirs(path, mode=0o700, exist_ok=True)
         os.environ[name] = path
+    # The run's temporary folder is open as /tmp is: a test may run a program as another
+    # account (the door's), which must reach the folders the test made for it there.
+    os.chmod(top, 0o755)
+    os.chmod(os.environ["TMPDIR"], 0o1777)
     tempfile.tempdir = None  # taken again from TMPDIR
     return top
 
