@@ -104,11 +104,11 @@ class Xterm(Terminal):
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             dumps = glob.glob(os.path.join(self.folder, "xterm.*.xhtml"))
-            if dumps:
-                time.sleep(0.1)  # written whole
+            # Read once written whole: a busy xterm may still be writing it.
+            if dumps and b"</html>" in read_bytes(dumps[0]):
                 return read_dump(dumps[0])
             time.sleep(0.05)
-        raise AssertionError("xterm wrote no screen dump")
+        raise AssertionError("xterm wrote no whole screen dump")
 
     def wait_text(self, column, row, text, timeout=10.0):
         deadline = time.monotonic() + timeout
