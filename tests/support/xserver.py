@@ -13,7 +13,10 @@ from support import xwindow
 
 
 class XServer:
-    def __init__(self, size="1024x768", window_manager=False):
+    """`keys`: keysyms put on keys of their own from the start (support.xwindow.add_keys),
+    for the characters outside the US keymap that tests type."""
+
+    def __init__(self, size="1024x768", window_manager=False, keys=()):
         self.manager = None
         self.home = None
         read, write = os.pipe()
@@ -27,6 +30,8 @@ class XServer:
             self.stop()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        if keys:
+            xwindow.add_keys(self.display, keys)
         if window_manager:
             self._start_window_manager()
 

@@ -16,8 +16,9 @@ WIDTH, HEIGHT = 720, 400
 
 
 def XServer(size="1024x768"):
-    """An X server of its own with a window manager, as a desktop has."""
-    return xserver.XServer(size, window_manager=True)
+    """An X server of its own with a window manager, as a desktop has, and a key for the
+    one letter outside ASCII the tests type (ü), as a German keyboard has."""
+    return xserver.XServer(size, window_manager=True, keys=["udiaeresis"])
 
 
 class WindowRun:

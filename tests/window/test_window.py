@@ -36,11 +36,12 @@ def tearDownModule():
 GL_DRIVERS = ("libGL.so", "libGLX", "libEGL", "_dri.so", "libgallium")
 
 
-def cursor_looks(w, column, row, seconds=1.0):
-    """The looks the cell at (column, row) takes in the window over `seconds`."""
+def cursor_looks(w, column, row, seconds=1.0, longest=6.0):
+    """The looks the cell at (column, row) takes in the window over `seconds`, and on for up
+    to `longest` until it has taken two: a busy machine takes few screenshots a second."""
     looks = set()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    start = time.monotonic()
+    while (elapsed := time.monotonic() - start) < seconds or (len(looks) < 2 and elapsed < longest):
         shot = w.shot()
         looks.add(tuple(desktop.dot(shot, column * 9 + x, row * 16 + line) for line in range(16) for x in range(9)))
         time.sleep(0.03)
