@@ -1,5 +1,6 @@
 #include "presenters/terminal/FrameWriter.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
@@ -14,15 +15,23 @@ namespace {
 // ramp 232-255 of 8, 18, ..., 238.
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-// The 16 colours Nearest16 measures against: the VGA's own, in SGR order. The terminals
-// that have 16 colours only -- the Linux console, bulletin-board clients -- show these, so
-// an unfaded PC colour lands on its own SGR colour (light grey on 37, brown on 33).
-constexpr pc::Rgb kVga16[16] = {
-    {0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
-    {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
-    {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
-    {85, 85, 255},   {255, 85, 255},  {85, 255, 255},  {255, 255, 255},
-};
+// The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
+// blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
+constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// The 16 colours Nearest16 measures against: the PC's text colours at power-on, through its
+// attribute map and DAC, in SGR order. The terminals that have 16 colours only -- the Linux
+// console, bulletin-board clients -- show these, so an unfaded PC colour lands on its own SGR
+// colour (light grey on 37, brown on 33).
+const std::array<pc::Rgb, 16>& Vga16() {
+    static const std::array<pc::Rgb, 16> colours = [] {
+        const std::array<pc::Rgb, 16> byPc = pc::VgaDac().TextPalette();
+        std::array<pc::Rgb, 16> sgr{};
+        for (std::size_t i = 0; i < 16; ++i) sgr[kSgrOfPcColour[i]] = byPc[i];
+        return sgr;
+    }();
+    return colours;
+}
 
 // What a CP437 terminal is sent for a cell holding a control code, which it would act on
 // rather than draw: a printable glyph of a like shape, or the small square where none is
@@ -92,6 +101,13 @@ void AppendCursorPosition(std::string& out, int row, int column) {
 }
 
 constexpr char kEraseToEndOfLine[] = "\x1b[K";
+constexpr char kBeginUpdate[] = "\x1b[?2026h";
+constexpr char kEndUpdate[] = "\x1b[?2026l";
+constexpr char kResetAttributes[] = "\x1b[0m";
+constexpr char kAutowrapOff[] = "\x1b[?7l";
+constexpr char kAutowrapOn[] = "\x1b[?7h";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr int kEraseLength = 3;
 
 std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
@@ -128,10 +144,12 @@ int Nearest256(pc::Rgb c) {
 namespace {
 
 int NearestOfVga(pc::Rgb c, int count) {
+    const std::array<pc::Rgb, 16>& vga = Vga16();
     int best = 0;
-    int bestDistance = SquaredDistance(c, kVga16[0].r, kVga16[0].g, kVga16[0].b);
+    int bestDistance = SquaredDistance(c, vga[0].r, vga[0].g, vga[0].b);
     for (int i = 1; i < count; ++i) {
-        const int d = SquaredDistance(c, kVga16[i].r, kVga16[i].g, kVga16[i].b);
+        const auto& v = vga[static_cast<std::size_t>(i)];
+        const int d = SquaredDistance(c, v.r, v.g, v.b);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
@@ -144,10 +162,6 @@ int NearestOfVga(pc::Rgb c, int count) {
 
 int Nearest16(pc::Rgb c) { return NearestOfVga(c, 16); }
 int Nearest8(pc::Rgb c) { return NearestOfVga(c, 8); }
-
-// The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
-// blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
-constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 std::uint32_t FrameWriter::ColourCode(pc::Rgb c, bool background) const {
     switch (traits_.colours) {
@@ -321,118 +335,115 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
     if (osc4 && any) out += "\x1b\\";
 }
 
+std::uint16_t FrameWriter::PaletteEntriesShown(const Frame& next) const {
+    std::uint16_t used = 0;
+    for (const FrameCell& cell : next.cells) {
+        const CellLook look = LookOf(cell);
+        used = static_cast<std::uint16_t>(used | 1u << look.bg);
+        if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
+    }
+    return used;
+}
+
+int FrameWriter::ErasedTail(const RowLooks& looks, RowChanges& changed) const {
+    // Where the row ends in blanks of one background, the first is written and the line
+    // erased from there (EL, in the pen's background: the terminals that answer a palette
+    // query erase so), when that is shorter than writing them.
+    if (traits_.colours != ColourMode::IndexedPalette) return Frame::kColumns;
+    int from = Frame::kColumns;
+    while (from > 0 && looks[from - 1].fg == CellLook::kAnyColour && looks[from - 1].bg == looks[Frame::kColumns - 1].bg)
+        --from;
+    int changes = 0;
+    for (int c = from + 1; c < Frame::kColumns; ++c) changes += changed[c] ? 1 : 0;
+    if (changes <= kEraseLength) return Frame::kColumns;
+    changed[from] = true;
+    return from + 1;
+}
+
+void FrameWriter::MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const {
+    const int gap = p.row == row ? column - p.column : -1;
+    if (gap == 0) return;
+    if (gap < 0) {
+        AppendCursorPosition(out, row + 1, column + 1);
+        return;
+    }
+    // Skip the unchanged cells, or write them again when that is shorter.
+    const std::size_t move = CursorForwardLength(gap);
+    if (static_cast<std::size_t>(gap) < move) {
+        Pen viaRewrite = p.pen, viaMove = p.pen;
+        std::size_t rewriteLength = 0;
+        for (int c = p.column; c <= column; ++c) rewriteLength += WriteCell(viaRewrite, looks[c], nullptr);
+        if (rewriteLength < move + WriteCell(viaMove, looks[column], nullptr)) {
+            for (int c = p.column; c < column; ++c) WriteCell(p.pen, looks[c], &out);
+            return;
+        }
+    }
+    AppendCursorForward(out, gap);
+}
+
+void FrameWriter::PaintRow(const Frame& next, int row, bool full, Painting& p, std::string& out) {
+    RowLooks looks;
+    RowChanges changed;
+    const std::size_t first = static_cast<std::size_t>(row * Frame::kColumns);
+    for (int column = 0; column < Frame::kColumns; ++column) {
+        looks[column] = LookOf(next.cells[first + column]);
+        changed[column] = full || looks[column] != shownLooks_[first + column];
+    }
+    const int erasedFrom = ErasedTail(looks, changed);
+    for (int column = 0; column < erasedFrom; ++column) {
+        if (!changed[column]) continue;
+        MoveTo(p, row, column, looks, out);
+        WriteCell(p.pen, looks[column], &out);
+        p.painted = true;
+        shownLooks_[first + column] = looks[column];
+        p.row = row;
+        p.column = column + 1;
+        if (p.column == Frame::kColumns) p.row = -1;  // it stays on the last column
+    }
+    if (erasedFrom < Frame::kColumns) {
+        out += kEraseToEndOfLine;
+        for (int c = erasedFrom; c < Frame::kColumns; ++c) shownLooks_[first + c] = looks[c];
+    }
+}
+
 void FrameWriter::Render(const Frame& next, std::string& out) {
     if (known_ && next == shown_) return;
     const bool full = !known_;
     const std::size_t start = out.size();
 
-    if (traits_.synchronizedOutput) Append(out, "\x1b[?2026h");
-    if (full) Append(out, "\x1b[0m");
+    if (traits_.synchronizedOutput) Append(out, kBeginUpdate);
+    if (full) Append(out, kResetAttributes);
     const std::size_t beforePalette = out.size();
-    if (PaletteMode()) {
-        std::uint16_t used = 0;
-        for (const FrameCell& cell : next.cells) {
-            const CellLook look = LookOf(cell);
-            used = static_cast<std::uint16_t>(used | 1u << look.bg);
-            if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
-        }
-        AppendPaletteChanges(next, full, used, out);
-    }
+    if (PaletteMode()) AppendPaletteChanges(next, full, PaletteEntriesShown(next), out);
     const std::size_t paletteEnd = out.size();
-    const bool paletteChanged = paletteEnd != beforePalette;
     // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80
     // can be painted without the screen scrolling. The cursor is moved explicitly after any
     // glyph in the last column, so nothing is ever printed past it.
-    Append(out, "\x1b[?7l");
+    Append(out, kAutowrapOff);
 
-    Pen pen;  // the previous frame ended with SGR 0
-    bool painted = false;
-    int cursorRow = -1, cursorColumn = -1;  // where the terminal's cursor is; -1 unknown
-
-    for (int row = 0; row < Frame::kRows; ++row) {
-        CellLook looks[Frame::kColumns];
-        bool changed[Frame::kColumns];
-        for (int column = 0; column < Frame::kColumns; ++column) {
-            const int i = row * Frame::kColumns + column;
-            looks[column] = LookOf(next.cells[static_cast<std::size_t>(i)]);
-            changed[column] = full || looks[column] != shownLooks_[static_cast<std::size_t>(i)];
-        }
-        // Where the row ends in blanks of one background, the first is written and the line
-        // erased from there (EL, in the pen's background: the terminals that answer a
-        // palette query erase so), when that is shorter than writing them.
-        int erasedFrom = Frame::kColumns;
-        if (traits_.colours == ColourMode::IndexedPalette) {
-            int from = Frame::kColumns;
-            while (from > 0 && looks[from - 1].fg == CellLook::kAnyColour && looks[from - 1].bg == looks[Frame::kColumns - 1].bg)
-                --from;
-            int changes = 0;
-            for (int c = from + 1; c < Frame::kColumns; ++c) changes += changed[c] ? 1 : 0;
-            if (changes > kEraseLength) {
-                erasedFrom = from + 1;
-                changed[from] = true;
-            }
-        }
-        for (int column = 0; column < erasedFrom; ++column) {
-            if (!changed[column]) continue;
-            const int gap = cursorRow == row ? column - cursorColumn : -1;
-            if (gap > 0) {
-                // Skip the unchanged cells, or write them again when that is shorter.
-                const std::size_t move = CursorForwardLength(gap);
-                bool rewrite = false;
-                if (static_cast<std::size_t>(gap) < move) {
-                    Pen viaRewrite = pen, viaMove = pen;
-                    std::size_t rewriteLength = 0;
-                    for (int c = cursorColumn; c <= column; ++c) rewriteLength += WriteCell(viaRewrite, looks[c], nullptr);
-                    rewrite = rewriteLength < move + WriteCell(viaMove, looks[column], nullptr);
-                }
-                if (rewrite) {
-                    for (int c = cursorColumn; c < column; ++c) WriteCell(pen, looks[c], &out);
-                } else {
-                    AppendCursorForward(out, gap);
-                }
-            } else if (gap != 0) {
-                AppendCursorPosition(out, row + 1, column + 1);
-            }
-            WriteCell(pen, looks[column], &out);
-            painted = true;
-            shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + column)] = looks[column];
-            cursorRow = row;
-            cursorColumn = column + 1;
-            if (cursorColumn == Frame::kColumns) cursorRow = -1;  // it stays on the last column
-        }
-        if (erasedFrom < Frame::kColumns) {
-            out += kEraseToEndOfLine;
-            for (int c = erasedFrom; c < Frame::kColumns; ++c)
-                shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + c)] = looks[c];
-        }
-    }
+    Painting painting;  // the previous frame ended with SGR 0
+    for (int row = 0; row < Frame::kRows; ++row) PaintRow(next, row, full, painting, out);
 
     const bool visibilityChanged = full || next.cursorVisible != shown_.cursorVisible;
     const int wantRow = Clamp(next.cursorRow, 0, Frame::kRows - 1);
     const int wantColumn = Clamp(next.cursorColumn, 0, Frame::kColumns - 1);
-    const bool cursorMoved =
-        full || wantRow != Clamp(shown_.cursorRow, 0, Frame::kRows - 1) ||
-        wantColumn != Clamp(shown_.cursorColumn, 0, Frame::kColumns - 1);
+    const bool cursorMoved = full || wantRow != Clamp(shown_.cursorRow, 0, Frame::kRows - 1) ||
+                             wantColumn != Clamp(shown_.cursorColumn, 0, Frame::kColumns - 1);
     shown_ = next;
     known_ = true;
-    if (!painted && !visibilityChanged && !cursorMoved) {
-        if (!paletteChanged) {
-            out.resize(start);
-            return;
-        }
-        // Only the colours moved, as in every step of a fade: the palette says it all.
-        out.resize(paletteEnd);
-        if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
+    if (!painting.painted && !visibilityChanged && !cursorMoved) {
+        // Nothing on the screen moved: the frame is the palette's change, as every step of
+        // a fade is, or nothing at all.
+        out.resize(paletteEnd != beforePalette ? paletteEnd : start);
+        if (paletteEnd != beforePalette && traits_.synchronizedOutput) Append(out, kEndUpdate);
         return;
     }
-
-    if (painted) Append(out, "\x1b[0m");
-    Append(out, "\x1b[?7h");
-    if (painted || cursorMoved) {
-        if (cursorRow != wantRow || cursorColumn != wantColumn) AppendCursorPosition(out, wantRow + 1, wantColumn + 1);
-    }
-    if (visibilityChanged) Append(out, next.cursorVisible ? "\x1b[?25h" : "\x1b[?25l");
-    if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
+    if (painting.painted) Append(out, kResetAttributes);
+    Append(out, kAutowrapOn);
+    if ((painting.painted || cursorMoved) && (painting.row != wantRow || painting.column != wantColumn))
+        AppendCursorPosition(out, wantRow + 1, wantColumn + 1);
+    if (visibilityChanged) Append(out, next.cursorVisible ? kShowCursor : kHideCursor);
+    if (traits_.synchronizedOutput) Append(out, kEndUpdate);
 }
 
 }  // namespace presenters::terminal

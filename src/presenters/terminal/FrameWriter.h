@@ -71,6 +71,24 @@ private:
     // (`used`, by SGR index): an entry nobody sees waits until a cell shows it.
     void AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out);
 
+    // Where one frame's painting stands: the pen, the terminal's cursor (-1 where it is not
+    // known), whether any cell went out.
+    struct Painting {
+        Pen pen;
+        int row = -1, column = -1;
+        bool painted = false;
+    };
+    using RowLooks = std::array<CellLook, Frame::kColumns>;
+    using RowChanges = std::array<bool, Frame::kColumns>;
+
+    // The steps of Render: the palette entries some cell shows (by SGR index); one row's
+    // changed cells; the column from which a row's blank tail is erased instead of written
+    // (kColumns for none); the way from the cursor to a cell about to be written.
+    std::uint16_t PaletteEntriesShown(const Frame& next) const;
+    void PaintRow(const Frame& next, int row, bool full, Painting& p, std::string& out);
+    int ErasedTail(const RowLooks& looks, RowChanges& changed) const;
+    void MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const;
+
     TerminalTraits traits_;
     Frame shown_{};
     std::array<CellLook, Frame::kColumns * Frame::kRows> shownLooks_{};

@@ -71,6 +71,20 @@ std::uint16_t WordFor(const KeySequence& key, int modifier) {
     return pc::WordFor(key.key, m);
 }
 
+// The words the PC's keyboard gives for the key presses a terminal sends as one byte: a named
+// key, or a character with Ctrl held.
+std::uint16_t WordOf(pc::NamedKey key) {
+    pc::KeyPress press;
+    press.named = key;
+    return pc::TranslateKeyPress(press).word;
+}
+std::uint16_t CtrlWordOf(char32_t character) {
+    pc::KeyPress press;
+    press.character = character;
+    press.modifiers.ctrl = true;
+    return pc::TranslateKeyPress(press).word;
+}
+
 void LetterWithAlt(KeySink& sink, int letter) {
     sink.OnKey(static_cast<std::uint16_t>(pc::kLetterScanCodes[static_cast<std::size_t>(letter)] << 8));
 }
@@ -107,9 +121,11 @@ void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink
     switch (byte) {
     case kEsc: Hold(byte, nowUs); return;
     case kCtrlC: sink.OnBreak(); return;
+    // A terminal sends DEL or BS for the Backspace key, and NUL for Ctrl+@ (Ctrl+2): the
+    // words are the PC keyboard's, which the other presenters give for the same keys.
     case kDel:
-    case kBackspace: Key(sink, 0, kBackspace); return;
-    case 0: sink.OnKey(pc::kCtrlAtWord); return;
+    case kBackspace: sink.OnKey(WordOf(pc::NamedKey::Backspace)); return;
+    case 0: sink.OnKey(CtrlWordOf(U'@')); return;
     default: break;
     }
     if (byte < 0x80 || cp437_) {
@@ -215,7 +231,7 @@ void KeyDecoder::Abandon(KeySink& sink) {
     // And ESC P is Alt+P when no control string follows; a string that never ended is dropped.
     const bool altP = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'P' && !overflow_ && !stringEsc_;
     Clear();
-    if (loneEsc) Key(sink, 0, kEsc);
+    if (loneEsc) sink.OnKey(WordOf(pc::NamedKey::Escape));
     else if (altO) LetterWithAlt(sink, kLetterO);
     else if (altP) LetterWithAlt(sink, 'p' - 'a');
 }
