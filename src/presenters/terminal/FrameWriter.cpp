@@ -100,7 +100,6 @@ void AppendCursorPosition(std::string& out, int row, int column) {
     out.append(s.data(), s.size());
 }
 
-constexpr char kEraseToEndOfLine[] = "\x1b[K";
 constexpr char kBeginUpdate[] = "\x1b[?2026h";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kResetAttributes[] = "\x1b[0m";
@@ -108,7 +107,6 @@ constexpr char kAutowrapOff[] = "\x1b[?7l";
 constexpr char kAutowrapOn[] = "\x1b[?7h";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr int kEraseLength = 3;
 
 std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
 
@@ -227,6 +225,20 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
 }
 
 std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* out) const {
+    const std::size_t sgrLength = WritePen(pen, look, false, out);
+    const bool utf8 = traits_.charset == Charset::Utf8;
+    if (out != nullptr) {
+        if (utf8) pc::AppendUtf8(*out, look.glyph);
+        else *out += static_cast<char>(look.glyph);
+    }
+    return sgrLength + GlyphLength(look);
+}
+
+std::size_t FrameWriter::GlyphLength(const CellLook& look) const {
+    return traits_.charset == Charset::Utf8 ? pc::Utf8EncodedLength(look.glyph) : 1;
+}
+
+std::size_t FrameWriter::WritePen(Pen& pen, const CellLook& look, bool erasing, std::string* out) const {
     // One SGR with only what differs from the cell written before. At its longest: a reset,
     // blink, and two colours of 38;2;r;g;b.
     Sequence<64> sgr;
@@ -262,6 +274,17 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
         sgr.Put('0');
         pen = Pen{};
     }
+    // An erase fills with the pen, and the Linux console's with its blink too (a bright
+    // background there): blink goes off first.
+    if (erasing && pen.blink) {
+        if (sixteen) {
+            sgr.Put('0');
+            pen = Pen{};
+        } else {
+            sgr.PutNumber(25);
+            pen.blink = false;
+        }
+    }
     if (!anyForeground && look.blink != pen.blink) {
         separate();
         sgr.PutNumber(look.blink ? 5 : 25);
@@ -292,14 +315,8 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
         pen.blink = look.blink;
     }
     pen.bg = look.bg;
-
-    const bool utf8 = traits_.charset == Charset::Utf8;
-    if (out != nullptr) {
-        out->append(sgr.data(), sgrLength);
-        if (utf8) pc::AppendUtf8(*out, look.glyph);
-        else *out += static_cast<char>(look.glyph);
-    }
-    return sgrLength + (utf8 ? pc::Utf8EncodedLength(look.glyph) : 1);
+    if (out != nullptr) out->append(sgr.data(), sgrLength);
+    return sgrLength;
 }
 
 void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out) {
@@ -345,21 +362,6 @@ std::uint16_t FrameWriter::PaletteEntriesShown(const Frame& next) const {
     return used;
 }
 
-int FrameWriter::ErasedTail(const RowLooks& looks, RowChanges& changed) const {
-    // Where the row ends in blanks of one background, the first is written and the line
-    // erased from there (EL, in the pen's background: the terminals that answer a palette
-    // query erase so), when that is shorter than writing them.
-    if (traits_.colours != ColourMode::IndexedPalette) return Frame::kColumns;
-    int from = Frame::kColumns;
-    while (from > 0 && looks[from - 1].fg == CellLook::kAnyColour && looks[from - 1].bg == looks[Frame::kColumns - 1].bg)
-        --from;
-    int changes = 0;
-    for (int c = from + 1; c < Frame::kColumns; ++c) changes += changed[c] ? 1 : 0;
-    if (changes <= kEraseLength) return Frame::kColumns;
-    changed[from] = true;
-    return from + 1;
-}
-
 void FrameWriter::MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const {
     const int gap = p.row == row ? column - p.column : -1;
     if (gap == 0) return;
@@ -381,29 +383,112 @@ void FrameWriter::MoveTo(Painting& p, int row, int column, const RowLooks& looks
     AppendCursorForward(out, gap);
 }
 
-void FrameWriter::PaintRow(const Frame& next, int row, bool full, Painting& p, std::string& out) {
+bool FrameWriter::IsBlank(const CellLook& look) { return look.fg == CellLook::kAnyColour && look.glyph == ' '; }
+
+void FrameWriter::EraseTo(Painting& p, const CellLook& look, std::string& out, const char* sequence, int count) const {
+    WritePen(p.pen, look, true, &out);
+    Sequence<2 + kMaxNumberLength + 1> s;
+    if (count > 1) s.PutNumber(count);
+    s.Put(sequence);
+    out.append(s.data(), s.size());
+}
+
+int FrameWriter::WriteRun(Painting& p, const RowLooks& looks, int column, int run, bool toRowEnd, std::string& out) const {
+    const CellLook& look = looks[column];
+    // A blank run to the row's end is erased (EL), and one within the row when erasing and
+    // stepping over it (ECH, then CUF) is shorter than writing it. Either fills with the pen's
+    // background: every terminal of ours erases so (xterm's and ECMA-48's "background colour
+    // erase"), and the model terminal of the tests holds the writer to it.
+    const std::size_t written = static_cast<std::size_t>(run) * GlyphLength(look);
+    if (IsBlank(look) && toRowEnd && written > 3) {
+        EraseTo(p, look, out, "K", 1);
+        return 0;
+    }
+    if (IsBlank(look) && !toRowEnd && written > CursorForwardLength(run) * 2 + 1) {
+        EraseTo(p, look, out, "X", run);
+        return 0;
+    }
+    WriteCell(p.pen, look, &out);
+    if (run == 1) return 1;
+    // The rest as a repeat of the first where the terminal takes REP and it is shorter.
+    const std::size_t rest = static_cast<std::size_t>(run - 1) * GlyphLength(look);
+    if (options_.repeats && rest > CursorForwardLength(run - 1)) {
+        Sequence<2 + kMaxNumberLength + 1> s;
+        if (run - 1 > 1) s.PutNumber(run - 1);
+        s.Put('b');
+        out.append(s.data(), s.size());
+        return run;
+    }
+    for (int k = 1; k < run; ++k) WriteCell(p.pen, look, &out);
+    return run;
+}
+
+void FrameWriter::PaintRow(const Frame& next, int row, bool whole, Painting& p, std::string& out) {
     RowLooks looks;
     RowChanges changed;
     const std::size_t first = static_cast<std::size_t>(row * Frame::kColumns);
     for (int column = 0; column < Frame::kColumns; ++column) {
         looks[column] = LookOf(next.cells[first + column]);
-        changed[column] = full || looks[column] != shownLooks_[first + column];
+        changed[column] = whole || looks[column] != shownLooks_[first + column];
     }
-    const int erasedFrom = ErasedTail(looks, changed);
-    for (int column = 0; column < erasedFrom; ++column) {
-        if (!changed[column]) continue;
+    int column = 0;
+    while (column < Frame::kColumns) {
+        if (!changed[column]) {
+            ++column;
+            continue;
+        }
+        // The run of cells that look alike from here, as far as its last changed cell, or to
+        // the row's end when it gets there.
+        int end = column + 1;
+        int lastChanged = column;
+        while (end < Frame::kColumns && looks[end] == looks[column]) {
+            if (changed[end]) lastChanged = end;
+            ++end;
+        }
+        const bool toRowEnd = end == Frame::kColumns;
+        const int run = toRowEnd ? end - column : lastChanged + 1 - column;
         MoveTo(p, row, column, looks, out);
-        WriteCell(p.pen, looks[column], &out);
+        const int advanced = WriteRun(p, looks, column, run, toRowEnd, out);
         p.painted = true;
-        shownLooks_[first + column] = looks[column];
+        for (int c = column; c < column + run; ++c) shownLooks_[first + c] = looks[c];
         p.row = row;
-        p.column = column + 1;
+        p.column = column + advanced;
         if (p.column == Frame::kColumns) p.row = -1;  // it stays on the last column
+        column += run;
     }
-    if (erasedFrom < Frame::kColumns) {
-        out += kEraseToEndOfLine;
-        for (int c = erasedFrom; c < Frame::kColumns; ++c) shownLooks_[first + c] = looks[c];
+}
+
+void FrameWriter::ClearScreen(const Frame& next, Painting& p, std::string& out) {
+    // The blanks' commonest background (of the first few seen), if the screen has enough of
+    // them to pay for the erase.
+    constexpr int kWorthIt = 40;
+    struct Tally {
+        CellLook blank;
+        int count = 0;
+    };
+    std::array<Tally, 16> tallies{};
+    std::size_t kinds = 0;
+    const Tally* best = nullptr;
+    for (const FrameCell& cell : next.cells) {
+        const CellLook look = LookOf(cell);
+        if (!IsBlank(look)) continue;
+        std::size_t k = 0;
+        while (k < kinds && tallies[k].blank.bg != look.bg) ++k;
+        if (k == kinds) {
+            if (kinds == tallies.size()) continue;
+            tallies[kinds++].blank = look;
+        }
+        if (++tallies[k].count > (best == nullptr ? 0 : best->count)) best = &tallies[k];
     }
+    if (best == nullptr || best->count <= kWorthIt) return;
+    // From the home position down (ED 0, not ED 2, which some terminals push into their
+    // scrollback whole).
+    AppendCursorPosition(out, 1, 1);
+    EraseTo(p, best->blank, out, "J", 1);
+    shownLooks_.fill(best->blank);
+    p.row = 0;
+    p.column = 0;
+    p.painted = true;
 }
 
 void FrameWriter::Render(const Frame& next, std::string& out) {
@@ -422,7 +507,9 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     Append(out, kAutowrapOff);
 
     Painting painting;  // the previous frame ended with SGR 0
-    for (int row = 0; row < Frame::kRows; ++row) PaintRow(next, row, full, painting, out);
+    if (full) ClearScreen(next, painting, out);
+    const bool whole = full && !painting.painted;
+    for (int row = 0; row < Frame::kRows; ++row) PaintRow(next, row, whole, painting, out);
 
     const bool visibilityChanged = full || next.cursorVisible != shown_.cursorVisible;
     const int wantRow = Clamp(next.cursorRow, 0, Frame::kRows - 1);
