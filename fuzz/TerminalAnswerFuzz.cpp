@@ -89,16 +89,15 @@ Answer OtherAnswer(std::uint8_t kind, const std::vector<std::uint8_t>& raw) {
         a.bytes = Bytes(kReports[(kind / 12 * 4 + form - 8) % n]);
         return a;
     }
-    // A string: its introducer, a printable body (a DCS's first byte a parameter, as the
-    // terminals' DCS answers have), and one of its ends.
+    // A string: its introducer, a printable body, and one of its ends.
     static const std::uint8_t kIntroducers[] = {']', 'P', '_', '^'};
     const std::uint8_t introducer = kIntroducers[form % 4];
+    // A DCS answer begins as the terminals' do, an OSC answer with its number.
+    static const char* const kDcsStarts[] = {"1$r", "0$r", "1+r", "0+r", ">|", "!|"};
     std::vector<std::uint8_t> body;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        std::uint8_t b = static_cast<std::uint8_t>(0x20 + raw[i] % 0x5F);
-        if (i == 0 && introducer == 'P') b = static_cast<std::uint8_t>(0x20 + raw[i] % 0x20);
-        body.push_back(b);
-    }
+    if (introducer == 'P') body = Bytes(kDcsStarts[(raw.empty() ? 0 : raw[0]) % 6]);
+    if (introducer == ']') body.push_back(static_cast<std::uint8_t>('0' + (raw.empty() ? 4 : raw[0]) % 10));
+    for (std::size_t i = 1; i < raw.size(); ++i) body.push_back(static_cast<std::uint8_t>(0x20 + raw[i] % 0x5F));
     if (body.empty()) body.push_back('1');
     a.bytes = {kEsc, introducer};
     a.bytes.insert(a.bytes.end(), body.begin(), body.end());

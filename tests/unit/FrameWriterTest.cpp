@@ -872,7 +872,8 @@ TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
     EXPECT_EQ(Count(out, "\x1b]4;"), 1);
     EXPECT_NE(out.find("\x1b]4;4;#0000aa;1;#aa0000;14;#55ffff\x1b\\"), std::string::npos) << out;
     // The screen erased to its blanks' blue, then the two cells: bright by 90-97, no bold.
-    EXPECT_NE(out.find("\x1b[H\x1b[44m\x1b[J\x1b[96ma\x1b[31mb"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[H\x1b[44m\x1b[K\x1b[2H\x1b[K"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[H\x1b[96ma\x1b[31mb"), std::string::npos) << out;
 
     // A fade step: the palette alone, the same three entries.
     Frame dimmer = frame;
@@ -934,8 +935,8 @@ TEST(FrameWriter, BlankRunsAreErasedAndAlikeRunsRepeatedWhereTaken) {
             writer.Render(frame, out);
             for (Terminal& t : viewers) {
                 t.Feed(out);
-                // The whole first frame: one erase of the screen and not a glyph.
-                EXPECT_EQ(t.erases, 1);
+                // The whole first frame: an erase of each row and not a glyph.
+                EXPECT_EQ(t.erases, kRows);
                 EXPECT_EQ(t.printed, 0);
                 ExpectShows(t, frame, traits);
                 t.ResetCounts();

@@ -219,13 +219,15 @@ const std::vector<Case>& Cases() {
         {kEsc + "P>|Half" + Csi("A") + kEsc + "P", {Str('P', ">|Half"), Ext(72), Ext(25)}},
         // Ctrl+C breaks inside a string too, and the string goes on; CAN and SUB cancel one.
         {kEsc + "]4;1\x03;rgb:cd/00/00" + kEsc + "\\", {Brk(), Str(']', "4;1;rgb:cd/00/00")}},
-        {kEsc + "P\x03", {Ext(25), Brk()}},
+        {kEsc + "P\x03" + kEsc + "P1$\x03", {Ext(25), Brk(), Ext(25), Ch('1'), Ch('$'), Brk()}},
         {kEsc + "]\x03", {Brk()}},
         {kEsc + "]4;1\x18z" + kEsc + "P1$r\x1a" "y", {Ch('z'), Ch('y')}},
-        // Alt+P and a letter or a control are keys; ESC P and a digit or '>' is a string.
+        // Alt+P and what follows stay keys, typed at once as a slow line bunches them, unless
+        // they start a DCS answer; Alt+] and a non-digit too.
         {kEsc + "P" + kEsc + "[B", {Ext(25), Ext(80)}},
         {kEsc + "Px" + kEsc + "P\r", {Ext(25), Ch('x'), Ext(25), Ch(13)}},
-        {kEsc + "]\r", {Ch(13)}},
+        {kEsc + "P1 " + kEsc + "P>x" + kEsc + "P1$", {Ext(25), Ch('1'), Ch(' '), Ext(25), Ch('>'), Ch('x'), Ext(25), Ch('1'), Ch('$')}},
+        {kEsc + "P0+r" + kEsc + "\\" + kEsc + "]ab" + kEsc + "]\r", {Str('P', "0+r"), Ch('a'), Ch('b'), Ch(13)}},
         // Too long to hand on: swallowed whole up to its end. Past the longest a string may
         // be, it is given up and what follows is read afresh.
         {kEsc + "P>|" + std::string(300, 'v') + kEsc + "\\q", {Ch('q')}},

@@ -481,12 +481,15 @@ void FrameWriter::ClearScreen(const Frame& next, Painting& p, std::string& out) 
         if (++tallies[k].count > (best == nullptr ? 0 : best->count)) best = &tallies[k];
     }
     if (best == nullptr || best->count <= kWorthIt) return;
-    // From the home position down (ED 0, not ED 2, which some terminals push into their
-    // scrollback whole).
-    AppendCursorPosition(out, 1, 1);
-    EraseTo(p, best->blank, out, "J", 1);
+    // Row by row (EL): ED leaves alone, in some readers (pyte's sparse rows), the cells
+    // nothing was written to yet.
+    for (int row = 0; row < Frame::kRows; ++row) {
+        AppendCursorPosition(out, row + 1, 1);
+        if (row == 0) EraseTo(p, best->blank, out, "K", 1);
+        else out += "\x1b[K";
+    }
     shownLooks_.fill(best->blank);
-    p.row = 0;
+    p.row = Frame::kRows - 1;
     p.column = 0;
     p.painted = true;
 }

@@ -1,5 +1,7 @@
 #include "presenters/terminal/KeyDecoder.h"
 
+#include <string_view>
+
 #include "pc/Cp437.h"
 #include "pc/KeyWords.h"
 #include "pc/Utf8.h"
@@ -23,18 +25,29 @@ bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 // ESC P (DCS), ESC ] (OSC), ESC _ (APC) and ESC ^ (PM) begin the strings a terminal answers
-// with; ST (ESC \), BEL, or the ESC of the next sequence ends one. Alt+], Alt+_ and Alt+^
-// are no PC keys, so after those any text begins a string. Alt+P is, and a terminal's DCS
-// answers (DECRQSS 1$r, XTVERSION >|, XTGETTCAP 1+r, DECRPTUI !|) begin with a parameter or
-// intermediate byte: ESC P and a letter is Alt+P and that letter. What remains alike is
-// Alt+] or Alt+P and a digit typed within the Esc time-out, taken for a string.
+// with; ST (ESC \), BEL, or the ESC of the next sequence ends one. Keys typed over a slow
+// line come bunched, so Alt+P and what follows it must stay keys: ESC P begins a string only
+// with the start of a DCS answer a terminal sends (DECRQSS 1$r or 0$r, XTGETTCAP 1+r or 0+r,
+// XTVERSION >|, DECRPTUI !|), ESC ] only with a digit (every OSC answer is numbered). Alt+_
+// and Alt+^ are no PC keys: any text after them begins a string. What remains alike is Alt+]
+// and a digit, or Alt+P and one of those starts, typed at once.
 constexpr std::uint8_t kBell = 0x07;
 // CAN and SUB cancel a string, as they do on a VT.
 constexpr std::uint8_t kCancel = 0x18, kSubstitute = 0x1A;
 bool IsStringIntroducer(std::uint8_t b) { return b == 'P' || b == ']' || b == '_' || b == '^'; }
 bool BeginsString(std::uint8_t introducer, std::uint8_t b) {
-    if (introducer == 'P') return b >= 0x20 && b <= 0x3F;
+    if (introducer == ']') return b >= '0' && b <= '9';
     return b >= 0x20 && b <= 0x7E;
+}
+constexpr std::string_view kDcsAnswerStarts[] = {"1$r", "0$r", "1+r", "0+r", ">|", "!|"};
+// 0: no DCS answer starts so; 1: one may; 2: one does.
+int DcsAnswerStart(std::string_view start) {
+    int best = 0;
+    for (const std::string_view form : kDcsAnswerStarts) {
+        if (form == start) return 2;
+        if (form.substr(0, start.size()) == start) best = 1;
+    }
+    return best;
 }
 
 void Key(KeySink& sink, std::uint8_t scan, std::uint8_t character) {
@@ -128,6 +141,7 @@ std::uint64_t KeyDecoder::Deadline() const {
 void KeyDecoder::Take(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     if (string_ != 0) TakeString(byte, nowUs, sink);
     else if (pendingCount_ == 0) TakeFirst(byte, nowUs, sink);
+    else if (pending_[0] == kEsc && pendingCount_ >= 2 && pending_[1] == 'P') TakeAfterDcs(byte, nowUs, sink);
     else if (pending_[0] == kEsc && pendingCount_ == 2 && IsStringIntroducer(pending_[1])) TakeAfterIntroducer(byte, nowUs, sink);
     else if (pending_[0] == kEsc) TakeEscape(byte, nowUs, sink);
     else TakeUtf8(byte, nowUs, sink);
@@ -218,6 +232,28 @@ void KeyDecoder::TakeAfterIntroducer(std::uint8_t byte, std::uint64_t nowUs, Key
     TakeFirst(byte, nowUs, sink);
 }
 
+void KeyDecoder::TakeAfterDcs(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    char start[4] = {};
+    const std::size_t held = pendingCount_ - 2;
+    for (std::size_t i = 0; i < held; ++i) start[i] = static_cast<char>(pending_[2 + i]);
+    start[held] = static_cast<char>(byte);
+    switch (DcsAnswerStart(std::string_view(start, held + 1))) {
+    case 2:
+        Clear();
+        string_ = 'P';
+        stringLength_ = 0;
+        stringSince_ = nowUs;
+        for (std::size_t i = 0; i <= held; ++i) TakeString(static_cast<std::uint8_t>(start[i]), nowUs, sink);
+        return;
+    case 1: Hold(byte, nowUs); return;
+    default:
+        // Alt+P, and what came after it is typed afresh.
+        Abandon(sink);
+        TakeFirst(byte, nowUs, sink);
+        return;
+    }
+}
+
 void KeyDecoder::TakeString(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     stringSince_ = nowUs;
     if (stringEsc_) {
@@ -265,9 +301,19 @@ void KeyDecoder::Abandon(KeySink& sink) {
     const bool loneEsc = pendingCount_ == 1 && pending_[0] == kEsc;
     // ESC O is also how a terminal sends Alt+O when no SS3 key follows.
     const bool altO = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'O' && !overflow_;
-    // And ESC P is Alt+P when no control string follows.
-    const bool altP = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'P';
+    // And ESC P is Alt+P when no control string follows; what came after it, the start of a
+    // DCS answer that broke off, is typed afresh.
+    const bool altP = pendingCount_ >= 2 && pending_[0] == kEsc && pending_[1] == 'P' && !overflow_;
+    std::uint8_t after[kMaxPending];
+    const std::size_t afterCount = altP ? pendingCount_ - 2 : 0;
+    for (std::size_t i = 0; i < afterCount; ++i) after[i] = pending_[2 + i];
+    const std::uint64_t since = pendingSince_;
     Clear();
+    if (altP) {
+        LetterWithAlt(sink, 'p' - 'a');
+        for (std::size_t i = 0; i < afterCount; ++i) Take(after[i], since, sink);
+        return;
+    }
     if (loneEsc) sink.OnKey(WordOf(pc::NamedKey::Escape));
     else if (altO) LetterWithAlt(sink, kLetterO);
     else if (altP) LetterWithAlt(sink, 'p' - 'a');

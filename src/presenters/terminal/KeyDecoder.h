@@ -79,6 +79,8 @@ private:
     // ESC and a string's introducer have come, and then `byte`: a string begins, or they
     // were a key.
     void TakeAfterIntroducer(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
+    // The same after ESC P and any bytes held since: the start of a DCS answer, or Alt+P.
+    void TakeAfterDcs(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
     void TakeString(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink);
     // The string is over: to the sink when `whole` and it fitted, else dropped.
     void EndString(bool whole, KeySink& sink);
