@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "ModFixture.h"
 #include "ModuleTestRig.h"
 #include "sound/ModuleFormat.h"
+#include "sound/ModulePlayer.h"
 #include "sound/SilentOutput.h"
 
 using namespace modfixture;
@@ -364,4 +366,72 @@ TEST(ModuleDriver, TheSpeakerToneAddsToEvenTheLoudestMusicWithoutClipping) {
     for (std::size_t i = 0; i < music.size(); ++i) {
         ASSERT_EQ(std::abs(both[i] - music[i]), 6000) << "sample " << i;
     }
+}
+
+namespace {
+
+// A module that passes the 4-channel check while its title claims DIGI Booster's format:
+// libxmp, left to choose, takes it for that, and that format's player never returns.
+std::string DigiBoosterTitled() {
+    std::string bytes(2108, '\0');
+    bytes.replace(0, 19, "DIGI Booster module");
+    bytes[45] = 0x44;
+    bytes[47] = 0x4d;
+    bytes[48] = static_cast<char>(0xff);
+    bytes.replace(1080, 4, "M.K.");
+    return bytes;
+}
+
+// A player whose render does not come back until told to.
+std::atomic<bool> renderHeld{true};
+std::atomic<bool> inRender{false};
+class StuckPlayer : public sound::ModulePlayer {
+public:
+    bool Load(std::span<const std::uint8_t>, int) override { return true; }
+    void Unload() override { unloaded = true; }
+    void SetChannelVolume(int, std::uint8_t) override {}
+    void Render(std::int16_t*, std::size_t) override {
+        inRender = true;
+        while (renderHeld) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool unloaded = false;
+};
+
+}  // namespace
+
+TEST(ModuleDriver, PlaysOnlyWhatLibxmpTakesForTheCheckedLayout) {
+    {
+        ModuleRig rig;
+        rig.tm.WriteFile(kModuleName, DigiBoosterTitled());
+        EXPECT_EQ(rig.Start(), pc::ModuleKit::kLoadFailed);
+        EXPECT_FALSE(rig.driver->playing());
+        EXPECT_EQ(rig.driver->memory().available(), sound::DosMemory::kConventionalFree);
+    }
+    // The same title on a module libxmp still takes for ProTracker's plays.
+    std::string retitled = OneNote().Bytes();
+    retitled.replace(0, 19, "DIGI Booster module");
+    ModuleRig rig;
+    rig.tm.WriteFile(kModuleName, retitled);
+    EXPECT_EQ(rig.Start(), pc::ModuleKit::kPlaying);
+}
+
+TEST(ModuleDriver, AStopWithThePlayerStuckLeavesItBehindWithinHalfASecond) {
+    presenters::testmachine::TestMachine tm;
+    tm.WriteFile(modfixture::kModuleName, OneNote().Bytes());
+    renderHeld = true;
+    // Kept to the end of the process on purpose: the stuck thread is still inside it.
+    static sound::ModuleDriver* driver;
+    driver = new sound::ModuleDriver(tm.machine().dos, std::make_unique<StuckPlayer>(), nullptr);
+    ASSERT_EQ(driver->StartPlayer(7, 10000, 0, 4, modfixture::kModuleName), pc::ModuleKit::kPlaying);
+    EXPECT_EQ(driver->device(), sound::ModuleDriver::kNoSound);
+    while (!inRender) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    driver->StopPlayer();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(driver->abandoned());
+    EXPECT_FALSE(driver->playing());
+    // Nothing more plays: the stuck thread may still be in the player.
+    EXPECT_EQ(driver->StartPlayer(7, 10000, 0, 4, modfixture::kModuleName), pc::ModuleKit::kLoadFailed);
+    renderHeld = false;  // the thread may end now, in what was left to it
 }

@@ -1,0 +1,85 @@
+"""What a hostile folder can plant for the program: a module that passes the check but is
+taken by libxmp for another format, a symlink where an answer file goes, something other
+than a shared object in a backend module's place. Each ends as a person expects: the run
+goes on (silent where the music was), every way out is prompt and puts the terminal back,
+nothing outside the folder is touched."""
+
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import time
+import unittest
+
+from harness import ZYPHGEN, Session, scratch_folder
+from test_faults import assert_shell_finds_the_terminal_as_it_was
+
+MODULE_NAME = b"\xff.\xff"
+FUZZ_CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus",
+                           "ModuleCheckFuzz")
+
+
+def digi_titled_module():
+    """2,108 bytes with ProTracker's mark at 1080, whose title libxmp takes for DIGI
+    Booster's: that format's player never returns from a render."""
+    d = bytearray(2108)
+    d[0:19] = b"DIGI Booster module"
+    d[45] = 0x44
+    d[47] = 0x4D
+    d[48] = 0xFF
+    d[1080:1084] = b"M.K."
+    return bytes(d)
+
+
+def to_menu_with_music(s):
+    s.wait_text(26, 5, "want some muzic :")
+    s.send("y")
+    s.wait_text(56, 13, "zyph")
+    s.pump(0.5)
+    s.send(" ")
+    s.wait_text(16, 14, "[ 1 ]  member application")
+
+
+def elapsed_to_exit(s, timeout=5.0):
+    start = time.monotonic()
+    code = s.wait_exit(timeout)
+    # wait_exit reads on for 0.2 s once the process is gone.
+    return code, time.monotonic() - start - 0.2
+
+
+class ModulesTakenForAnotherFormat(unittest.TestCase):
+    def modules(self):
+        """The crafted module, and every hang the module fuzzer has found (kept in its
+        corpus as hang-*)."""
+        found = [("crafted", digi_titled_module())]
+        for name in sorted(os.listdir(FUZZ_CORPUS)):
+            if name.startswith("hang-"):
+                with open(os.path.join(FUZZ_CORPUS, name), "rb") as f:
+                    found.append((name, f.read()))
+        return found
+
+    def test_every_way_out_ends_within_a_second_with_the_terminal_put_back(self):
+        ways = [("x", lambda s: s.send("x"), 0),
+                ("sighup", lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
+                ("sigterm", lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+                ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255)]
+        for name, module in self.modules():
+            for how, action, expected in ways:
+                with self.subTest(module=name, way=how):
+                    folder = scratch_folder(self)
+                    with open(os.path.join(folder.encode(), MODULE_NAME), "wb") as f:
+                        f.write(module)
+                    with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
+                        to_menu_with_music(s)
+                        s.pump(0.3)
+                        action(s)
+                        code, took = elapsed_to_exit(s)
+                        self.assertEqual(code, expected)
+                        self.assertLess(took, 1.0)
+                        if how != "sighup":
+                            assert_shell_finds_the_terminal_as_it_was(self, s)
+
+
+if __name__ == "__main__":
+    unittest.main()
