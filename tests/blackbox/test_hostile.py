@@ -81,5 +81,37 @@ class ModulesTakenForAnotherFormat(unittest.TestCase):
                             assert_shell_finds_the_terminal_as_it_was(self, s)
 
 
+@unittest.skipUnless(os.geteuid() == 0, "a link another user planted: needs root to make it so")
+class AnswerFileLinks(unittest.TestCase):
+    def test_a_symlink_in_an_answer_files_place_is_refused_and_its_target_untouched(self):
+        folder = scratch_folder(self)
+        os.chmod(folder, 0o1777)
+        elsewhere = scratch_folder(self)
+        victim = os.path.join(elsewhere, "victim")
+        with open(victim, "wb") as f:
+            f.write(b"keep me\n")
+        dangling = os.path.join(elsewhere, "made-by-the-link")
+        for target in (victim, dangling):
+            with self.subTest(target=os.path.basename(target)):
+                link = os.path.join(folder, "zyph_bbs.req")
+                if os.path.lexists(link):
+                    os.unlink(link)
+                os.symlink(target, link)
+                # Planted by another user, as in a folder everyone may write to.
+                os.lchown(link, 65534, 65534)
+                with Session(cwd=folder) as s:
+                    s.wait_text(26, 5, "want some muzic :")
+                    s.send("n")
+                    s.send(" ")
+                    s.wait_text(16, 14, "[ 1 ]  member application")
+                    s.send("3")
+                    self.assertEqual(s.wait_exit(), 5)  # runtime error 5: access denied
+                    self.assertIn(b"Runtime error 005", bytes(s.raw))
+                with open(victim, "rb") as f:
+                    self.assertEqual(f.read(), b"keep me\n")
+                self.assertFalse(os.path.lexists(dangling))
+                self.assertTrue(os.path.islink(link))
+
+
 if __name__ == "__main__":
     unittest.main()
