@@ -7,7 +7,6 @@ nothing outside the folder is touched."""
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import time
 import unittest
@@ -111,6 +110,54 @@ class AnswerFileLinks(unittest.TestCase):
                     self.assertEqual(f.read(), b"keep me\n")
                 self.assertFalse(os.path.lexists(dangling))
                 self.assertTrue(os.path.islink(link))
+
+
+class PlantedBackendModules(unittest.TestCase):
+    """The program copied into a folder of the test's, with something else in its backend
+    modules' place beside it."""
+
+    def copy_of_the_program(self):
+        folder = scratch_folder(self)
+        os.chmod(folder, 0o755)
+        program = os.path.join(folder, "zyphgen")
+        shutil.copy2(os.path.abspath(ZYPHGEN), program)
+        return folder, program
+
+    def test_a_fifo_in_the_sound_modules_place_leaves_the_run_silent(self):
+        folder, program = self.copy_of_the_program()
+        os.mkfifo(os.path.join(folder, "zyphgen-sound.so"))
+        work = scratch_folder(self)
+        with open(os.path.join(work.encode(), MODULE_NAME), "wb") as f:
+            f.write(digi_titled_module()[:1084] + bytes(1024))  # a module that passes the check
+        with Session(cwd=work, argv=[program]) as s:
+            to_menu_with_music(s)
+            s.send("x")
+            code, took = elapsed_to_exit(s)
+            self.assertEqual(code, 0)
+            self.assertLess(took, 1.0)
+
+    def window_message(self, program):
+        env = {"PATH": "/usr/bin:/bin", "DISPLAY": ":97", "HOME": os.path.dirname(program)}
+        run = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=10)
+        return run.returncode, run.stderr.decode()
+
+    def test_a_backend_module_that_is_not_one_is_named_with_its_reason(self):
+        for what, plant, reason in [
+                ("random bytes", lambda p: open(p, "wb").write(os.urandom(4096)), "not a shared object"),
+                ("a 32-bit ELF file", lambda p: open(p, "wb").write(b"\x7fELF\x01\x01\x01" + bytes(4089)),
+                 "could not be loaded: "),
+                ("a folder", os.mkdir, "is a folder"),
+                ("a fifo", os.mkfifo, "not a regular file")]:
+            with self.subTest(what):
+                folder, program = self.copy_of_the_program()
+                path = os.path.join(folder, "zyphgen-window.so")
+                plant(path)
+                code, err = self.window_message(program)
+                self.assertEqual(code, 1, err)
+                self.assertIn(path, err)
+                self.assertIn(reason, err)
+                self.assertNotIn("/proc/self/fd", err)
+                self.assertNotIn("other users", err)
 
 
 if __name__ == "__main__":

@@ -3,17 +3,17 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <utility>
 
 #include "host/native/StartChoice.h"
-#include "os/HostSignals.h"
 #include "presenters/window/WindowLoader.h"
 
 namespace host {
 
 namespace {
+
+constexpr int kCannotStartExit = 1;
 
 void Say(const std::string& line) { [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size()); }
 
@@ -79,10 +79,12 @@ HostPc::~HostPc() { pc_.machine().InstallSound(nullptr, nullptr); }
 void HostPc::Start() {
     if (window_) return;
     // Nobody to show the screen to: nothing of it is written (standard output may be a file
-    // or a log), and the run ends as when the terminal goes away.
+    // or a log), and the run ends as a program that could not start: no hang-up happened,
+    // and a script or a desktop's launcher tells a failure by status 1. Nothing was taken
+    // that would need giving back, and a window backend that failed is left as it is.
     if (!endAtStart_.empty()) {
         Say("zyphgen: " + endAtStart_ + "; the run ends here\n");
-        os::EndAs(SIGHUP);
+        std::_Exit(kCannotStartExit);
     }
     terminal_.Start(!standard_.inputWasClosed);
 }
