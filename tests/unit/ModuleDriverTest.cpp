@@ -9,10 +9,13 @@
 #include <tuple>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "ModFixture.h"
 #include "ModuleTestRig.h"
 #include "sound/ModuleFormat.h"
 #include "sound/ModulePlayer.h"
+#include "sound/SdlOutput.h"
 #include "sound/SilentOutput.h"
 
 using namespace modfixture;
@@ -434,4 +437,60 @@ TEST(ModuleDriver, AStopWithThePlayerStuckLeavesItBehindWithinHalfASecond) {
     // Nothing more plays: the stuck thread may still be in the player.
     EXPECT_EQ(driver->StartPlayer(7, 10000, 0, 4, modfixture::kModuleName), pc::ModuleKit::kLoadFailed);
     renderHeld = false;  // the thread may end now, in what was left to it
+}
+
+TEST(ModuleSdlOutput, AClosePlaysTheTailAndThenNoPullComes) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Counter : sound::AudioSource {
+        void Fill(std::int16_t* stereo, std::size_t count) override {
+            std::fill(stereo, stereo + count * 2, std::int16_t{0});
+            frames += count;
+        }
+        std::atomic<std::size_t> frames{0};
+    } counter;
+    sound::SdlOutput output;
+    ASSERT_TRUE(output.Open());
+    output.Start(counter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    output.Close();
+    EXPECT_FALSE(output.Abandoned());
+    const std::size_t frames = counter.frames;
+    EXPECT_GT(frames, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(counter.frames, frames);
+}
+
+// In a process of its own: the device it leaves open, and SDL's thread stuck in it, would
+// be there for every test after it.
+TEST(ModuleSdlOutput, AStuckCallbackIsLeftBehindAndTheCloseReturnsWithinHalfASecond) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            struct Stuck : sound::AudioSource {
+                void Fill(std::int16_t*, std::size_t) override {
+                    entered = true;
+                    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                std::atomic<bool> entered{false};
+            };
+            auto* source = new Stuck;  // kept: SDL's thread stays inside it
+            auto* output = new sound::SdlOutput;
+            if (!output->Open()) {
+                std::fputs("no dummy device\n", stderr);
+                std::_Exit(2);
+            }
+            output->Start(*source);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!source->entered && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto start = std::chrono::steady_clock::now();
+            output->Close();
+            const auto took = std::chrono::steady_clock::now() - start;
+            std::fprintf(stderr, "entered %d, took %lld ms, abandoned %d\n", source->entered.load(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                         output->Abandoned());
+            std::_Exit(source->entered && output->Abandoned() && took < std::chrono::milliseconds(500) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "abandoned 1");
 }
