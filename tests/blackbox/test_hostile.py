@@ -153,7 +153,7 @@ class PlantedBackendModules(unittest.TestCase):
                 path = os.path.join(folder, "zyphgen-window.so")
                 plant(path)
                 code, err = self.window_message(program)
-                self.assertEqual(code, 1, err)
+                self.assertEqual(code, -signal.SIGHUP, err)
                 self.assertIn(path, err)
                 self.assertIn(reason, err)
                 self.assertNotIn("/proc/self/fd", err)
