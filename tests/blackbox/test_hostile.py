@@ -11,7 +11,8 @@ import subprocess
 import time
 import unittest
 
-from harness import ZYPHGEN, Session, scratch_folder
+from support.clients import optional
+from support.harness import ZYPHGEN, Session, scratch_folder
 from test_faults import assert_shell_finds_the_terminal_as_it_was
 
 MODULE_NAME = b"\xff.\xff"
@@ -80,7 +81,7 @@ class ModulesTakenForAnotherFormat(unittest.TestCase):
                             assert_shell_finds_the_terminal_as_it_was(self, s)
 
 
-@unittest.skipUnless(os.geteuid() == 0, "a link another user planted: needs root to make it so")
+@unittest.skipUnless(os.geteuid() == 0, optional("a link another user planted: needs root to make it so"))
 class AnswerFileLinks(unittest.TestCase):
     def test_a_symlink_in_an_answer_files_place_is_refused_and_its_target_untouched(self):
         folder = scratch_folder(self)
