@@ -45,28 +45,18 @@ def assert_shell_finds_the_terminal_as_it_was(test, s):
 
 
 class WaysOutTable(unittest.TestCase):
-    def test_every_way_out_puts_the_terminal_back(self):
-        folder_with_dir = scratch_folder(self)
-        os.mkdir(os.path.join(folder_with_dir, "zyph_bbs.req"))
-        # (how, folder, action, expected return code)
-        cases = [
-            ("closing sequence", None, lambda s: s.send("x"), 0),
-            ("ctrl+break", None, lambda s: s.send("ctrl-c"), 255),
-            ("sigint", None, lambda s: s.proc.send_signal(signal.SIGINT), 255),
-            ("sigterm", None, lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
-            ("sighup", None, lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
-            ("runtime error", folder_with_dir, lambda s: s.send("3"), 5),
-            ("crash by SIGSEGV", None, lambda s: s.proc.send_signal(signal.SIGSEGV), -signal.SIGSEGV),
-            ("crash by abort", None, lambda s: s.proc.send_signal(signal.SIGABRT), -signal.SIGABRT),
-        ]
-        for how, folder, action, code in cases:
-            with self.subTest(how=how), Session(cwd=folder) as s:
-                to_menu(s)
-                s.pump(0.3)
-                action(s)
-                self.assertEqual(s.wait_exit(), code)
-                self.assertIn(RESTORE, bytes(s.raw[-64:]))
-                assert_shell_finds_the_terminal_as_it_was(self, s)
+    def check_way_out(self, action, code, answer_file_is_a_folder=False):
+        folder = None
+        if answer_file_is_a_folder:
+            folder = scratch_folder(self)
+            os.mkdir(os.path.join(folder, "zyph_bbs.req"))
+        with Session(cwd=folder) as s:
+            to_menu(s)
+            s.pump(0.3)
+            action(s)
+            self.assertEqual(s.wait_exit(), code)
+            self.assertIn(RESTORE, bytes(s.raw[-64:]))
+            assert_shell_finds_the_terminal_as_it_was(self, s)
 
     def test_a_stop_from_outside_gives_the_terminal_back_and_resume_repaints(self):
         with Session(own_session=False) as s:
@@ -88,6 +78,20 @@ class WaysOutTable(unittest.TestCase):
             s.send("x")
             self.assertEqual(s.wait_exit(), 0)
             self.assertEqual(s.modes_now(), s.modes_before)
+
+
+# Every way out, a test each: (action, expected return code[, the answer file's place taken
+# by a folder]).
+one_test_per_case(WaysOutTable, "test_every_way_out_puts_the_terminal_back", {
+    "closing sequence": (lambda s: s.send("x"), 0),
+    "ctrl+break": (lambda s: s.send("ctrl-c"), 255),
+    "sigint": (lambda s: s.proc.send_signal(signal.SIGINT), 255),
+    "sigterm": (lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+    "sighup": (lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
+    "runtime error": (lambda s: s.send("3"), 5, True),
+    "crash by SIGSEGV": (lambda s: s.proc.send_signal(signal.SIGSEGV), -signal.SIGSEGV),
+    "crash by abort": (lambda s: s.proc.send_signal(signal.SIGABRT), -signal.SIGABRT),
+}, WaysOutTable.check_way_out)
 
 
 class StuckTerminal(unittest.TestCase):
