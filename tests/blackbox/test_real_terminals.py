@@ -158,7 +158,8 @@ class InXterm(OnAnXServer):
             x.key("Return")
         x.wait_text(16, 14, "[ 1 ]  member application")
         x.type("x")
-        after = x.wait_text(1, 1, "exit=0")
+        x.wait_text(1, 1, "exit=0")
+        after = x.wait_text(1, 2, "R")  # the shell's next line drawn too, not only its first
         # The closing screen stays; the shell writes from its corner with nothing stray
         # (no cursor-style "q", no answer to a request) before or after.
         self.assertEqual("".join(c[0] for c in after[0][:8]), "exit=0tz")
