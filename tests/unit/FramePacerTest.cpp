@@ -27,6 +27,7 @@ struct Case {
     const char* what;
     bool acknowledges;
     std::uint64_t roundTripUs;
+    std::size_t probeBytes;  // 0: no rate from the probe
     std::vector<Step> steps;
     bool awaiting;           // after the script
     bool fellBack;
@@ -35,36 +36,39 @@ struct Case {
 
 TEST(FramePacer, FramesWaitForAnswersAndAStoppedTerminalCostsOneShortWait) {
     const Case cases[] = {
-        {"a terminal that does not answer is never waited for", false, 0,
+        {"a terminal that does not answer is never waited for", false, 0, 0,
          {Frame(0), Frame(15), Frame(30), Wait(5000)}, false, false, 0},
-        {"two small frames may be on their way", true, 2000, {Frame(0), Frame(15)}, true, false, 250},
-        {"one answered: the next may go", true, 2000, {Frame(0), Frame(15), Answer(17)}, false, false, 0},
-        {"a big frame to a caller not yet measured waits alone", true, 2000, {Frame(0, 4000)}, true, false, 250},
+        {"two small frames may be on their way", true, 2000, 0, {Frame(0), Frame(15)}, true, false, 250},
+        {"one answered: the next may go", true, 2000, 0, {Frame(0), Frame(15), Answer(17)}, false, false, 0},
+        {"a big frame to a caller not yet measured waits alone", true, 2000, 0, {Frame(0, 4000)}, true, false, 250},
         // 4000 bytes answered in 40 ms: 100,000 bytes a second, so 4000 bytes are quick.
-        {"a caller measured quick takes two big frames", true, 2000,
+        {"a caller measured quick takes two big frames", true, 2000, 0,
          {Frame(0, 4000), Answer(40), Frame(50, 4000)}, false, false, 0},
-        {"the wait runs from the last answer", true, 2000,
+        {"the wait runs from the last answer", true, 2000, 0,
          {Frame(0), Frame(15), Answer(100), Frame(110), Wait(349)}, true, false, 350},
-        {"an answer within the wait keeps the pacing", true, 2000,
+        {"an answer within the wait keeps the pacing", true, 2000, 0,
          {Frame(0), Frame(15), Wait(249), Answer(249)}, false, false, 0},
         // Answers the probe, then nothing: the first key's echo waits at most the short wait.
-        {"no answer within the wait: falls back for the rest of the run", true, 2000,
+        {"no answer within the wait: falls back for the rest of the run", true, 2000, 0,
          {Frame(0), Frame(15), Wait(250), Frame(260), Frame(261), Frame(262)}, false, true, 0},
-        {"a far terminal is waited for longer, never past a second", true, 400'000,
+        {"a far terminal is waited for longer, never past a second", true, 400'000, 0,
          {Frame(0), Frame(15), Wait(1000)}, false, true, 0},
-        {"a far terminal's wait", true, 200'000, {Frame(0), Frame(15), Wait(799)}, true, false, 800},
+        {"a far terminal's wait", true, 200'000, 0, {Frame(0), Frame(15), Wait(799)}, true, false, 800},
         // A slow line: 2048 bytes answered after 1024 ms is 2000 bytes a second; a frame of that
         // size waits its 1 s for the bytes and the round trips, capped.
-        {"a slow caller's big frame gets the time its bytes take", true, 2000,
-         {Frame(0, 2048), Took(200), Took(400), Took(600), Took(800), Answer(1024), Frame(1030, 1000), Wait(1529)}, true, false,
-         1030 + 508},
-        {"the wait runs from the last byte the terminal took", true, 2000,
+        {"a slow caller's big frame gets the time its bytes take", true, 2000, 0,
+         {Frame(0, 2048), Took(200), Took(400), Took(600), Took(800), Answer(1024), Frame(1030, 1000), Wait(1779)}, true, false,
+         1030 + 750},
+        // 56 kbit/s: the probe's 300 bytes answered in 60 ms; 3000 bytes take 0.6 s more.
+        {"before a big frame measured it, the caller's rate is the probe's", true, 60'000, 300,
+         {Frame(0, 3000), Wait(849)}, true, false, 850},
+        {"the wait runs from the last byte the terminal took", true, 2000, 0,
          {Frame(0, 4000), Took(200), Took(400), Took(600), Wait(849)}, true, false, 850},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FramePacer pacer;
-        pacer.Acknowledged(c.acknowledges, c.roundTripUs);
+        pacer.Acknowledged(c.acknowledges, c.roundTripUs, c.probeBytes);
         for (const Step& s : c.steps) {
             const std::uint64_t now = static_cast<std::uint64_t>(s.ms) * 1000;
             pacer.Tick(now);

@@ -12,10 +12,11 @@ constexpr std::uint64_t kQuickCallerUs = 4 * pc::kFrameIntervalUs;
 
 }  // namespace
 
-void FramePacer::Acknowledged(bool acknowledges, std::uint64_t roundTripUs) {
+void FramePacer::Acknowledged(bool acknowledges, std::uint64_t roundTripUs, std::size_t probeBytes) {
     if (fellBack_) return;
     acknowledges_ = acknowledges;
     roundTripUs_ = roundTripUs;
+    probeBytes_ = probeBytes;
     if (!acknowledges_) unanswered_ = 0;
 }
 
@@ -35,9 +36,13 @@ std::uint64_t FramePacer::nextFrameAt() const { return lastFrameAt_ + pc::kFrame
 void FramePacer::Sent(std::uint64_t nowUs, std::size_t bytes, bool withRequest) {
     lastFrameAt_ = nowUs;
     anyFrame_ = true;
-    if (!withRequest || !acknowledges_) return;
+    if (!withRequest || !acknowledges_) {
+        unrequestedBytes_ += bytes;
+        return;
+    }
     lastFrameBytes_ = bytes;
-    sent_[static_cast<std::size_t>(std::min(unanswered_, kMaxUnanswered - 1))] = {nowUs, bytes};
+    sent_[static_cast<std::size_t>(std::min(unanswered_, kMaxUnanswered - 1))] = {nowUs, bytes + unrequestedBytes_};
+    unrequestedBytes_ = 0;
     if (unanswered_++ == 0) answerWaitSince_ = nowUs;
 }
 
@@ -56,9 +61,12 @@ void FramePacer::Answered(std::uint64_t nowUs) {
 }
 
 std::uint64_t FramePacer::AnswerWait() const {
-    std::uint64_t wait = 4 * roundTripUs_;
-    if (callerBytesPerSecond_ > 0) wait += lastFrameBytes_ * 1'000'000 / callerBytesPerSecond_;
-    return std::clamp(wait, kAnswerWaitMinUs, kAnswerWaitMaxUs);
+    // The oldest frame owed is the one waited for, with what went before it unasked.
+    const std::size_t bytes = sent_[0].bytes;
+    const std::uint64_t wait = std::clamp(4 * roundTripUs_, kAnswerWaitMinUs, kAnswerWaitMaxUs);
+    if (callerBytesPerSecond_ > 0) return wait + bytes * 1'000'000 / callerBytesPerSecond_;
+    if (probeBytes_ > 0) return wait + bytes * roundTripUs_ / probeBytes_;
+    return wait;
 }
 
 std::uint64_t FramePacer::Deadline() const { return Awaiting() ? answerWaitSince_ + AnswerWait() : 0; }

@@ -23,14 +23,16 @@ public:
     // far away it is.
     static constexpr std::size_t kMeasuringFrameBytes = 2048;
     // How long an answer may be late before the terminal is taken for one that has stopped
-    // answering: a few of the probe's round trips, and the time the caller needs for the
-    // frame's bytes at the rate it has shown, within these bounds.
+    // answering: a few of the probe's round trips, within these bounds, and on top the time
+    // the caller needs for the frame's bytes, at the rate it has shown (before a big frame
+    // has measured it, at the rate the probe's own bytes went and came back at).
     static constexpr std::uint64_t kAnswerWaitMinUs = 250'000;
     static constexpr std::uint64_t kAnswerWaitMaxUs = 1'000'000;
 
-    // The terminal answers each frame (the probe's attributes came back), `roundTripUs` away.
-    // Without effect once the terminal has stopped answering: that lasts the run.
-    void Acknowledged(bool acknowledges, std::uint64_t roundTripUs);
+    // The terminal answers each frame (the probe's attributes came back): the probe's
+    // `probeBytes` came back answered `roundTripUs` after they went. Without effect once the
+    // terminal has stopped answering: that lasts the run.
+    void Acknowledged(bool acknowledges, std::uint64_t roundTripUs, std::size_t probeBytes = 0);
     bool acknowledges() const { return acknowledges_; }
     bool fellBack() const { return fellBack_; }
 
@@ -62,6 +64,7 @@ private:
     bool acknowledges_ = false;
     bool fellBack_ = false;
     std::uint64_t roundTripUs_ = 0;
+    std::size_t probeBytes_ = 0;
     std::uint64_t lastFrameAt_ = 0;
     bool anyFrame_ = false;
     // The frames on their way, oldest first, and how fast the caller took the last big one.
@@ -72,6 +75,9 @@ private:
     std::array<Sent_, kMaxUnanswered> sent_{};
     int unanswered_ = 0;
     std::size_t lastFrameBytes_ = 0;
+    // Bytes of the frames sent without a request since the last with one: the terminal reads
+    // them before it can answer the next request.
+    std::size_t unrequestedBytes_ = 0;
     std::uint64_t callerBytesPerSecond_ = 0;
     // Since when the oldest frame owed has waited (or the last answer came).
     std::uint64_t answerWaitSince_ = 0;

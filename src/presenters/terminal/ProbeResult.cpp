@@ -33,6 +33,7 @@ std::string ProbeReader::Open(bool palette, std::uint64_t nowUs) {
     stage_ = Stage::Opening;
     result_ = {};
     openedAt_ = nowUs;
+    openingBytes_ = bytes.size();
     deadline_ = nowUs + kOpeningWaitUs;
     return bytes;
 }
@@ -94,10 +95,12 @@ void ProbeReader::Tick(std::uint64_t nowUs) {
     }
 }
 
-std::string ProbeReader::TrialBytes(std::uint64_t nowUs) {
+std::string ProbeReader::TrialBytes(std::uint64_t nowUs, std::size_t bytesAhead) {
     if (stage_ != Stage::OpeningDone) return {};
     stage_ = Stage::Trial;
-    deadline_ = nowUs + std::clamp(4 * result_.roundTripUs, kTrialWaitMinUs, kTrialWaitMaxUs);
+    // The bytes ahead of it take as long as the opening's did, byte for byte.
+    const std::uint64_t reading = openingBytes_ > 0 ? bytesAhead * result_.roundTripUs / openingBytes_ : 0;
+    deadline_ = nowUs + std::clamp(4 * result_.roundTripUs, kTrialWaitMinUs, kTrialWaitMaxUs) + reading;
     const std::string& before = result_.palette[kTrialEntry];
     const pc::Rgb was = ColourOf(before).value_or(pc::Rgb{});
     trialColour_ = PaletteColourText({static_cast<std::uint8_t>(was.r ^ 0x5a), static_cast<std::uint8_t>(was.g ^ 0xa5),

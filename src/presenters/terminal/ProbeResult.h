@@ -60,6 +60,7 @@ public:
     // The opening's bytes, sent at `nowUs`. `palette`: the palette queries and DECRQSS are
     // asked (not on the Linux console, which takes ESC P and ESC ] for its own palette).
     std::string Open(bool palette, std::uint64_t nowUs);
+    std::size_t openingBytes() const { return openingBytes_; }
 
     void CursorReport(int row, int column, std::uint64_t nowUs);
     void SecondaryAttributes(int type, int version);
@@ -74,7 +75,9 @@ public:
     // The opening is over with its palette answered: the caller may try the palette
     // (TrialBytes) or end here (Finish).
     bool trialDue() const { return stage_ == Stage::OpeningDone; }
-    std::string TrialBytes(std::uint64_t nowUs);
+    // `bytesAhead`: what went to the terminal since the opening, which it reads before it can
+    // answer the trial (the first frame, drawn under the guess).
+    std::string TrialBytes(std::uint64_t nowUs, std::size_t bytesAhead = 0);
     void Finish() { End(); }
 
     // The character set can be told now: the cursor report is in, or will not come.
@@ -89,6 +92,7 @@ private:
     Stage stage_ = Stage::Opening;
     ProbeResult result_;
     std::uint64_t openedAt_ = 0;
+    std::size_t openingBytes_ = 0;
     std::uint64_t deadline_ = 0;
     std::string trialColour_;
     bool trialReadBack_ = false;

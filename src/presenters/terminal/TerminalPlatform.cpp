@@ -77,7 +77,9 @@ void TerminalPlatform::Start(bool keyboardPresent) {
     // painted again if the answers disagree. What the terminal sends is held until its
     // character set is known. Its answers are recognised whenever they come, the probe's
     // and the frames' and any late one, and never taken for keys.
-    output_.Queue() += probe_.Open(ProbeAsksPalette(environment_), Now());
+    const std::string opening = probe_.Open(ProbeAsksPalette(environment_), Now());
+    probeBytes_ = opening.size();
+    output_.Queue() += opening;
     holding_ = true;
     for (KeyDecoder* d : {&decoder_, &scoutDecoder_}) {
         d->ExpectCursorReport(true);
@@ -108,7 +110,7 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
 void TerminalPlatform::EndProbe() {
     probeEnded_ = true;
     SetTraits(TraitsOf(environment_, probe_.result()));
-    pacer_.Acknowledged(traits_.acknowledges, probe_.result().roundTripUs);
+    pacer_.Acknowledged(traits_.acknowledges, probe_.result().roundTripUs, probeBytes_);
     takeOver_ = true;
     // Asked only now that it is known whether this terminal grows its window for it.
     if (tooSmall_ && traits_.growsWindow) output_.Queue() += kGrowRequest;
@@ -117,7 +119,7 @@ void TerminalPlatform::EndProbe() {
 void TerminalPlatform::ProbeStepped() {
     if (probe_.trialDue()) {
         if (PaletteTrialWorthwhile(environment_, probe_.result())) {
-            output_.Queue() += probe_.TrialBytes(Now());
+            output_.Queue() += probe_.TrialBytes(Now(), framedBytes_);
             Flush();
         } else {
             probe_.Finish();
@@ -411,6 +413,7 @@ void TerminalPlatform::RenderIfDue(bool now) {
     const bool request = pacer_.acknowledges() && bytes != 0;
     if (request) out += kAnswerRequest;
     pacer_.Sent(t, bytes, request);
+    framedBytes_ += bytes;
     Flush();
     if (!tooSmall_ && !unseenKeys_.empty()) {
         // The screen is seen again: what was typed under the notice goes to the PC now.

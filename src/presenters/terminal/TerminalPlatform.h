@@ -134,6 +134,8 @@ private:
 
     ProbeReader probe_;
     bool probeEnded_ = false;  // its traits taken
+    std::size_t probeBytes_ = 0;  // the opening's
+    std::size_t framedBytes_ = 0;  // the frames' bytes so far
     // Input held while the character set is not known: each read's bytes and when they came.
     struct HeldRead {
         std::uint64_t at = 0;
