@@ -113,6 +113,12 @@ TEST(ProbeReader, EachTerminalsAnswersFolded) {
         {"xterm: everything, and the palette set and read back",
          Join({{Cpr(3, 2), Dcs(3, ">|XTerm(388)"), Da2(3, 41, 388)}, PaletteAnswers(3), {Dcs(3, "1$r2 q"), Da1(4)}}),
          {Osc(6, "4;1;rgb:9797/a5a5/3c3c"), Da1(6)}, true, 2, true, "XTerm(388)", 41, 0xFFFF, Takes, 2, 4000},
+        // rxvt-unicode 9.30: no XTVERSION, no DECRQSS; its read-back widened with zeros.
+        {"rxvt-unicode", Join({{Cpr(2, 2), Da2(2, 85, 95)}, PaletteAnswers(2), {Da1(2)}}),
+         {Osc(3, "4;1;rgb:9700/a500/3c00"), Da1(3)}, true, 2, true, "", 85, 0xFFFF, Takes, -1, 2000},
+        // zutty 0.14: everything answered, DECRQSS refused, settings ignored.
+        {"zutty", Join({{Cpr(2, 2), Da2(2, 64, 0)}, PaletteAnswers(2), {Dcs(2, "0$r"), Da1(2)}}),
+         {Osc(3, "4;1;rgb:cdcd/0000/0000"), Da1(3)}, true, 2, true, "", 64, 0xFFFF, Ignores, -1, 2000},
         // zutty 0.14, PuTTY 0.78: the queries answered, the setting ignored.
         {"the palette read back unchanged",
          Join({{Cpr(3, 2)}, PaletteAnswers(3), {Da1(4)}}), {Osc(6, "4;1;rgb:cdcd/0000/0000"), Da1(6)}, true, 2,
@@ -200,6 +206,8 @@ TEST(Palette, ColoursAsTerminalsWriteThem) {
         {"rgb:f/8/0", true, {255, 136, 0}},        {"rgb:fff/000/800", true, {255, 0, 128}},
         {"#97a53c", true, {0x97, 0xa5, 0x3c}},     {"#f80", true, {255, 136, 0}},
         {"#ffff00008080", true, {255, 0, 128}},    {"rgb:cdcd/0000", false, {}},
+        // rxvt-unicode 9.30 widens with zeros: still the level that was set.
+        {"rgb:9700/a500/3c00", true, {0x97, 0xa5, 0x3c}},
         {"rgb:cdcdc/0/0", false, {}},              {"rgb:zz/00/00", false, {}},
         {"red", false, {}},                        {"#12345", false, {}},
     };

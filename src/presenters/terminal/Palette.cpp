@@ -20,7 +20,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-// One component of 1-4 hex digits, scaled to 0-255 as X does (h/0xf, hh/0xff, ...).
+// One component of 1-4 hex digits, as its top 8 bits (one digit repeated): terminals write
+// an 8-bit level widened either way, rxvt-unicode 9.30 as 9700, xterm as 9797, and both are
+// the level 97 that was set.
 std::optional<std::uint8_t> Component(std::string_view digits) {
     if (digits.empty() || digits.size() > 4) return std::nullopt;
     unsigned value = 0;
@@ -29,8 +31,8 @@ std::optional<std::uint8_t> Component(std::string_view digits) {
         if (d < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);
     }
-    const unsigned max = (1u << (4 * digits.size())) - 1;
-    return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
+    if (digits.size() == 1) return static_cast<std::uint8_t>(value * 17);
+    return static_cast<std::uint8_t>(value >> (4 * (digits.size() - 2)));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ void AppendPaletteSetting(int index, std::string_view colour, std::string& out);
 std::string PaletteColourText(pc::Rgb c);  // "#rrggbb"
 
 // The colour of an X colour specification as terminals answer with it: rgb:h/h/h with one
-// to four hex digits a component, or #rgb, #rrggbb, #rrrrggggbbbb. Empty for anything else.
+// to four hex digits a component, or #rgb, #rrggbb, #rrrrggggbbbb; each component's top 8
+// bits. Empty for anything else.
 std::optional<pc::Rgb> ColourOf(std::string_view spec);
 
 struct PaletteAnswer {
