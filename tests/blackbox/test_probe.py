@@ -74,6 +74,36 @@ class TypedDuringTheProbe(unittest.TestCase):
         self.assertIn(b"bbs name       : AB\x82C\r\n", data)
 
 
+class FirstScreen(unittest.TestCase):
+    def test_a_nearby_terminal_gets_one_paint_in_its_own_ways(self):
+        with Session(identity="xterm", palette=True) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.settle()
+            raw = bytes(s.raw)
+            self.assertEqual(raw.count(b"\x1b[2J"), 1)
+            # Painted through the palette the trial proved, not first in direct colour.
+            self.assertNotIn(b"\x1b[38;2;", raw)
+            s.send("n")
+            s.send("x")
+
+    def test_a_terminal_that_answers_nothing_sees_its_first_right_screen_within_half_a_second(self):
+        # TERM=xterm with no locale and no answer: a web terminal, UTF-8, once the guess stands.
+        started = time.monotonic()
+        with Session(answer=False, env={"LANG": "", "TERM": "xterm", "COLORTERM": ""}) as s:
+            s.wait_for(lambda: s.text(19, 4, 1) == "\u250c", timeout=5, what="the prompt's frame in UTF-8")
+            self.assertLess(time.monotonic() - started, 0.5 + 0.2)
+
+    def test_answers_after_the_guess_still_count_and_the_screen_is_painted_again(self):
+        # A CP437 caller whose cursor report comes after a second, under the UTF-8 guess.
+        with Session(cp437=True, env={"LANG": "C.UTF-8"}) as s:
+            LateLine(s, 1.0)
+            s.pump(0.8)
+            guessed = bytes(s.raw)
+            s.wait_for(lambda: s.text(19, 4, 1) == "\u250c", timeout=5, what="the prompt's frame in CP437")
+            self.assertIn("\xe2\x94\x8c".encode("latin-1"), guessed)  # drawn first in UTF-8
+            self.assertIn(b"\xda", bytes(s.raw)[len(guessed):])  # then again in CP437
+
+
 class StopsAnswering(unittest.TestCase):
     def test_a_terminal_that_answers_the_probe_then_nothing_costs_one_short_wait(self):
         with Session(identity="xterm") as s:

@@ -22,6 +22,13 @@ namespace {
 // The primary device attributes: asked after each frame, answered once the terminal has
 // processed every byte before it, and never taken for a key.
 constexpr char kAnswerRequest[] = "\x1b[c";
+// A terminal that answers at all answers a nearby probe within a few milliseconds: the first
+// frame waits that long for the answers, so that it is painted once, as the terminal is.
+constexpr std::uint64_t kFirstPaintWaitUs = 50'000;
+// A terminal that has not answered the cursor report by then is taken as the guess says,
+// so the first right screen is not held back by the probe's whole wait; answers that come
+// later in that wait are still used, and the screen painted again under them.
+constexpr std::uint64_t kGuessStandsUs = 400'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
 constexpr std::uint64_t kFinalDrainUs = 1'000'000;
@@ -77,7 +84,8 @@ void TerminalPlatform::Start(bool keyboardPresent) {
     // painted again if the answers disagree. What the terminal sends is held until its
     // character set is known. Its answers are recognised whenever they come, the probe's
     // and the frames' and any late one, and never taken for keys.
-    const std::string opening = probe_.Open(ProbeAsksPalette(environment_), Now());
+    probeOpenedAt_ = Now();
+    const std::string opening = probe_.Open(ProbeAsksPalette(environment_), probeOpenedAt_);
     probeBytes_ = opening.size();
     output_.Queue() += opening;
     holding_ = true;
@@ -117,6 +125,12 @@ void TerminalPlatform::EndProbe() {
 }
 
 void TerminalPlatform::ProbeStepped() {
+    if (!probeEnded_ && !guessTaken_ && probe_.result().column == 0 && Now() >= probeOpenedAt_ + kGuessStandsUs) {
+        guessTaken_ = true;
+        ProbeResult asIfOver = probe_.result();
+        asIfOver.over = true;
+        SetTraits(TraitsOf(environment_, asIfOver));
+    }
     if (probe_.trialDue()) {
         if (PaletteTrialWorthwhile(environment_, probe_.result())) {
             output_.Queue() += probe_.TrialBytes(Now(), framedBytes_);
@@ -152,6 +166,10 @@ void TerminalPlatform::KeepCrashRestore() {
     if (cut == crashRestoreCut_) return;
     crashRestoreCut_ = cut;
     session_.SetRestoreBytes(cut ? restoreAfterCut_ : restore_);
+}
+
+bool TerminalPlatform::FirstPaintWaits() {
+    return !probeEnded_ && !guessTaken_ && framedBytes_ == 0 && Now() < probeOpenedAt_ + kFirstPaintWaitUs;
 }
 
 bool TerminalPlatform::FrameMayGo() const { return output_.Idle() && !pacer_.Awaiting(); }
@@ -222,6 +240,8 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (holding_) earliest(scoutDecoder_.Deadline());
     if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(pacer_.nextFrameAt());
     earliest(probe_.Deadline());
+    if (!probeEnded_ && !guessTaken_) earliest(probeOpenedAt_ + kGuessStandsUs);
+    if (FirstPaintWaits()) earliest(probeOpenedAt_ + kFirstPaintWaitUs);
     earliest(pacer_.Deadline());
 
     // While the notice shows, what is typed is read, and a key past the queue's room rung
@@ -379,7 +399,7 @@ void TerminalPlatform::RenderIfDue(bool now) {
         Flush();
         if (!output_.Idle()) return;
     }
-    if (pacer_.Awaiting()) return;
+    if (pacer_.Awaiting() || FirstPaintWaits()) return;
     if (!repaint_ && !takeOver_ && !source_->Changed()) return;
     const std::uint64_t t = Now();
     if (!now && !pacer_.IntervalPassed(t)) return;

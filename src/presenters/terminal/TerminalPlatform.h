@@ -95,6 +95,8 @@ private:
     // Whether a new frame may go: the terminal has taken the last one, and, where it answers,
     // has answered enough of those before.
     bool FrameMayGo() const;
+    // The first frame waits a moment for a nearby terminal's answers.
+    bool FirstPaintWaits();
     // The answers still owed come in, so none is left to land in the shell's input; gives up
     // once none has come for `stallUs`. True when none is owed any more.
     bool CollectAnswers(std::uint64_t stallUs);
@@ -136,6 +138,9 @@ private:
     bool probeEnded_ = false;  // its traits taken
     std::size_t probeBytes_ = 0;  // the opening's
     std::size_t framedBytes_ = 0;  // the frames' bytes so far
+    std::uint64_t probeOpenedAt_ = 0;
+    // No cursor report came in time: the guess's traits stand until the answers, if any, come.
+    bool guessTaken_ = false;
     // Input held while the character set is not known: each read's bytes and when they came.
     struct HeldRead {
         std::uint64_t at = 0;
