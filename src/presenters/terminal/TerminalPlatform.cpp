@@ -83,16 +83,13 @@ void TerminalPlatform::Start(bool keyboardPresent) {
     // Nothing waits for the probe's answers: the screen goes out under the guess and is
     // painted again if the answers disagree. What the terminal sends is held until its
     // character set is known. Its answers are recognised whenever they come, the probe's
-    // and the frames' and any late one, and never taken for keys.
+    // and the frames' and any late one, and never taken for keys; the probe's cursor report
+    // comes from a row of its own, so a modified F3 (a report from row 1) stays a key.
     probeOpenedAt_ = Now();
     const std::string opening = probe_.Open(ProbeAsksPalette(environment_), probeOpenedAt_);
     probeBytes_ = opening.size();
     output_.Queue() += opening;
     holding_ = true;
-    for (KeyDecoder* d : {&decoder_, &scoutDecoder_}) {
-        d->ExpectCursorReport(true);
-        d->ExpectControlStrings(true);
-    }
     // Every byte from 0x80 up a key of its own: the most keys the held bytes can make.
     scoutDecoder_.SetCp437(true);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
