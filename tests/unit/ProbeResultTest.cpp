@@ -14,7 +14,7 @@ using namespace presenters::terminal;
 
 // One thing the terminal sent, at a time in milliseconds since the opening.
 struct Answer {
-    enum Kind { Report, Attributes, Secondary, String, Nothing } kind;
+    enum Kind { Report, Attributes, Secondary, String, Named, Nothing } kind;
     int ms = 0;
     int a = 0, b = 0;  // a report's row and column; the secondary attributes' numbers
     char introducer = 0;
@@ -26,6 +26,8 @@ Answer Da1(int ms) { return {Answer::Attributes, ms}; }
 Answer Da2(int ms, int type, int version) { return {Answer::Secondary, ms, type, version, 0, ""}; }
 Answer Dcs(int ms, std::string body) { return {Answer::String, ms, 0, 0, 'P', std::move(body)}; }
 Answer Osc(int ms, std::string body) { return {Answer::String, ms, 0, 0, ']', std::move(body)}; }
+// A name in the device attributes (SyncTERM's), its revision in a.
+Answer Named(int ms, std::string name, int revision) { return {Answer::Named, ms, revision, 0, 0, std::move(name)}; }
 // Only time passing.
 Answer Quiet(int ms) { return {Answer::Nothing, ms}; }
 
@@ -58,6 +60,7 @@ void Feed(Probing& run, const std::vector<Answer>& answers, std::vector<Answer> 
         case Answer::Attributes: run.probe.DeviceAttributes(now); break;
         case Answer::Secondary: run.probe.SecondaryAttributes(a.a, a.b); break;
         case Answer::String: run.probe.ControlString(a.introducer, a.body); break;
+        case Answer::Named: run.probe.Identity(a.body, a.a); break;
         case Answer::Nothing: break;
         }
     };
@@ -130,6 +133,9 @@ TEST(ProbeReader, EachTerminalsAnswersFolded) {
         // st 0.9: no XTVERSION, no secondary attributes, DECRQSS answered.
         {"st", Join({{Cpr(1, 2)}, PaletteAnswers(1), {Dcs(1, "1$r0 q"), Da1(1)}}),
          {Osc(2, "4;1;rgb:9797/a5a5/3c3c"), Da1(2)}, true, 2, true, "", -1, 0xFFFF, Takes, 0, 1000},
+        // SyncTERM: a CP437 caller that names itself in its device attributes.
+        {"SyncTERM", {Cpr(30, 4), Named(31, "CTerm", 1316), Da1(31)}, {}, true, 4, true, "CTerm(1316)", -1, 0,
+         Untried, -1, 31000},
         {"part of the palette: no trial", {Cpr(3, 2), Osc(3, "4;1;rgb:cdcd/0000/0000"), Da1(4)}, {}, true, 2, true, "",
          -1, 0x0002, Untried, -1, 4000},
         {"DECRQSS refused (0$r)", {Cpr(3, 2), Dcs(3, "0$r"), Da1(4)}, {}, true, 2, true, "", -1, 0, Untried, -1, 4000},

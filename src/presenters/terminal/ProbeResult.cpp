@@ -50,6 +50,11 @@ void ProbeReader::SecondaryAttributes(int type, int version) {
     result_.secondaryVersion = version;
 }
 
+void ProbeReader::Identity(std::string_view name, int revision) {
+    if (stage_ != Stage::Opening || !result_.version.empty()) return;
+    result_.version = std::string(name.substr(0, kMaxVersion)) + "(" + std::to_string(revision) + ")";
+}
+
 void ProbeReader::ControlString(char introducer, std::string_view body) {
     if (stage_ == Stage::Opening && introducer == 'P') {
         if (body.starts_with(">|")) {

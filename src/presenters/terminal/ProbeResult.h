@@ -64,6 +64,9 @@ public:
 
     void CursorReport(int row, int column, std::uint64_t nowUs);
     void SecondaryAttributes(int type, int version);
+    // A name given in the device attributes (SyncTERM's "CTerm"), taken as the terminal's
+    // version text where XTVERSION gave none.
+    void Identity(std::string_view name, int revision);
     void ControlString(char introducer, std::string_view body);
     // The primary attributes: the end of the opening, or of the trial.
     void DeviceAttributes(std::uint64_t nowUs);

@@ -361,6 +361,13 @@ void TerminalPlatform::OnControlString(char introducer, std::string_view body) {
     if (!replaying_) TakeControlString(introducer, body);
 }
 
+void TerminalPlatform::OnIdentity(std::string_view name, int revision) {
+    if (!replaying_) probe_.Identity(name, revision);
+}
+
+void TerminalPlatform::Scout::OnIdentity(std::string_view name, int revision) {
+    platform_.probe_.Identity(name, revision);
+}
 void TerminalPlatform::Scout::OnBreak() { platform_.OnBreak(); }
 void TerminalPlatform::Scout::OnCursorReport(int row, int column) { platform_.TakeCursorReport(row, column); }
 void TerminalPlatform::Scout::OnDeviceAttributes() { platform_.TakeDeviceAttributes(); }

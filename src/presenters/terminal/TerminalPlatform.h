@@ -57,6 +57,7 @@ private:
         void OnDeviceAttributes() override;
         void OnSecondaryAttributes(int type, int version) override;
         void OnControlString(char introducer, std::string_view body) override;
+        void OnIdentity(std::string_view name, int revision) override;
 
     private:
         TerminalPlatform& platform_;
@@ -69,6 +70,7 @@ private:
     void OnDeviceAttributes() override;
     void OnSecondaryAttributes(int type, int version) override;
     void OnControlString(char introducer, std::string_view body) override;
+    void OnIdentity(std::string_view name, int revision) override;
 
     // The answers, from whichever decoder read them.
     void TakeCursorReport(int row, int column);
