@@ -3,16 +3,19 @@ the answers are still to come, a terminal that answers the probe and then nothin
 that answers but ignores settings, the palette and the cursor's style given back as read, and
 keys typed while the size notice hides the screen."""
 
+import fcntl
 import os
 import queue
 import re
 import signal
+import struct
 import threading
+import termios
 import time
 import unittest
 
-from harness import AnsweringStream, Session, read_bytes
-from test_shell import to_menu
+from support.harness import AnsweringStream, Session, read_bytes
+from support.flows import to_menu
 
 # Typed ahead from the very start: the music prompt's answer, the intro's key, the request
 # form's key and the text of its first field.
@@ -189,7 +192,6 @@ class CursorStyle(unittest.TestCase):
 
 class UnderTheSizeNotice(unittest.TestCase):
     def test_keys_typed_under_the_notice_wait_until_the_screen_is_seen(self):
-        import fcntl, struct, termios
         with Session(columns=80, lines=24) as s:
             s.wait_for(lambda: "80 x 25" in s.row(1), what="the size notice")
             # The prompt's answer and the intro's key, typed unseen.
