@@ -225,6 +225,9 @@ class InAWindow(unittest.TestCase):
             ("the window closed", lambda w: w.close(), -signal.SIGHUP),
             ("sighup", lambda w: w.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
             ("sigterm", lambda w: w.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+            # Another client destroys the window: Xlib's own handler would end the run with exit 1.
+            ("the window destroyed by another client", lambda w: w.xdotool("windowclose", str(w.window)),
+             -signal.SIGHUP),
         ]
         for how, action, code in cases:
             with self.subTest(how=how):
@@ -240,6 +243,8 @@ class InAWindow(unittest.TestCase):
                     action(w)
                     self.assertEqual(w.wait_exit(), code)
                     self.assertEqual(read_bytes(path), THREE_LINES)
+                    _, err = w.proc.communicate(timeout=10)
+                    self.assertNotIn(b"X Error", err)
 
     def test_ctrl_c_shows_its_mark_and_ends_with_255_once_read(self):
         home = scratch_folder(self)

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <thread>
 
+#include <SDL2/SDL_syswm.h>
+
 #include "os/SignalsBlocked.h"
 #include "os/Clock.h"
 #include "pc/Blink.h"
@@ -121,6 +123,14 @@ bool WindowPlatform::Open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, picture::kWidth / 2, kShownHeight / 2);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // Another client may destroy the window (xdotool windowclose): SDL says nothing of
+        // it, and the next drawing would fail on a window that is gone.
+        x11Window_ = info.info.x11.window;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     SDL_StartTextInput();
     openedAt_ = Now();
     return true;
@@ -201,6 +211,12 @@ void WindowPlatform::HandleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_KEYDOWN: HandleKey(event.key); break;
+    case SDL_SYSWMEVENT:
+        if (const SDL_SysWMmsg* msg = event.syswm.msg; msg && msg->subsystem == SDL_SYSWM_X11 &&
+            msg->msg.x11.event.type == DestroyNotify && msg->msg.x11.event.xdestroywindow.window == x11Window_) {
+            DisplayLost();
+        }
+        break;
     case SDL_TEXTINPUT:
         if (keyTypesText_ && !ended_) TranslateTextInput(event.text.text, [this](std::uint16_t word) { Type(word); });
         break;
