@@ -18,6 +18,7 @@
 #include "os/Clock.h"
 #include "pc/Blink.h"
 #include "presenters/picture/TextModePicture.h"
+#include "presenters/window/DisplayChoice.h"
 #include "presenters/window/LostDisplay.h"
 #include "presenters/window/PictureFit.h"
 
@@ -38,17 +39,6 @@ void WatchSignals(std::uint32_t wakeEvent) {
         event.type = wakeEvent;
         SDL_PushEvent(&event);
     }
-}
-
-// The window system's drivers; SDL's others (dummy, offscreen, evdev) run on a screen
-// nobody sees, which for a desktop start is no window at all.
-constexpr const char* kWindowSystems[] = {"x11", "wayland"};
-
-bool ShowsWindows(const char* driver) {
-    for (const char* system : kWindowSystems) {
-        if (driver && std::strcmp(driver, system) == 0) return true;
-    }
-    return false;
 }
 
 // With no session bus to reach (none named, none at the user's runtime folder), D-Bus would
@@ -75,9 +65,11 @@ WindowPlatform::~WindowPlatform() { Close(); }
 
 bool WindowPlatform::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A desktop's window system only: SDL's other drivers would run the program on no
-    // screen anyone sees, or on the console under the desktop. SDL_VIDEODRIVER still wins.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // A desktop's window system only, each tried before SDL is given it: SDL's other drivers
+    // would run the program on no screen anyone sees, or on the console under the desktop.
+    const std::string drivers = ChooseVideoDrivers(error);
+    if (drivers.empty()) return false;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A window of text that mostly waits: the desktop's compositor stays on for it, as for
     // any other window (SDL turns it off by default, for games).
@@ -90,12 +82,7 @@ bool WindowPlatform::Open(std::string& error) {
         // off themselves: they inherit the mask held here.
         os::SignalsBlocked blocked;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
-            error = std::string("SDL's video driver ") + SDL_GetCurrentVideoDriver() + " shows no window";
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            error = DisplayNames(drivers) + ": " + SDL_GetError();
             return false;
         }
         thePlatform = this;
@@ -112,8 +99,12 @@ bool WindowPlatform::Open(std::string& error) {
     int step = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) step = OpeningStep(usable.w, usable.h);
+    const bool wayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    const std::uint32_t graphics = WindowWithoutGl(wayland && !WindowCanvas::Accelerated());
     window_ = SDL_CreateWindow("Zyph application generator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               step * kShownWidth, step * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               step * kShownWidth, step * kShownHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | graphics);
+    WindowWithoutGl(false);
     if (!window_) {
         error = SDL_GetError();
         return false;
