@@ -306,6 +306,79 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
 
 
+@unittest.skipUnless(shutil.which("weston"), "weston is not installed")
+class OnWayland(unittest.TestCase):
+    """A Wayland session: weston (its kiosk shell, software rendering), Xwayland beside it."""
+
+    @classmethod
+    def setUpClass(cls):
+        # Room around weston's window for the pointer, where weston does not draw it.
+        cls.server = XServer("1600x1200")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_the_window_is_a_wayland_window_crisp_at_each_whole_scale_and_without_gl(self):
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                weston = desktop.Weston(self.server, scale=scale)
+                try:
+                    home = scratch_folder(self)
+                    with desktop.WaylandRun(weston, home) as w:
+                        w.wait_window()
+                        # Every dot of the picture as the VGA draws it, at scale x scale pixels.
+                        shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+                        self.assertEqual((shot.width, shot.height), (720 * scale, 540 * scale))
+                        # Between the dots' middles too: no colour but the picture's six (a
+                        # compositor's enlarging would blend them), the pointer's corner aside.
+                        colours = {shot.rgb(x, y) for x in range(0, shot.width) for y in range(0, shot.height, 2)
+                                   if x >= 30 * scale or y >= 45 * scale}
+                        self.assertEqual(len(colours), 6, sorted(colours))
+                        # Its one display connection is Wayland's, not Xwayland's.
+                        self.assertEqual(w.socket_peers() & {weston.path}, {weston.path})
+                        self.assertFalse(any("X11-unix" in peer for peer in w.socket_peers()), w.socket_peers())
+                        self.assertEqual(mapped(w.proc.pid, *GL_DRIVERS), [])
+                        self.assertEqual(len(cursor_looks(w, *PROMPT_CURSOR)), 2)
+                        w.proc.send_signal(signal.SIGHUP)
+                        self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+                finally:
+                    weston.stop()
+
+    def test_a_form_typed_on_wayland_is_the_bytes_typed_and_a_killed_compositor_keeps_them(self):
+        weston = desktop.Weston(self.server)
+        try:
+            home = scratch_folder(self)
+            with desktop.WaylandRun(weston, home) as w:
+                w.wait_window()
+                to_menu(w)
+                three_fields_ended(w)
+                w.wait_for_screen("5-request-form.xb", skip={(c, r) for c in range(26, 50) for r in range(7, 11)})
+                weston.proc.kill()
+                self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+                self.assertEqual(read_bytes(os.path.join(home, "zyph_bbs.req")), THREE_LINES)
+        finally:
+            weston.stop()
+
+    def test_a_compositor_with_no_seat_gets_the_programs_message_not_a_crash(self):
+        weston = desktop.Weston(self.server, seat=False)
+        try:
+            for env, named in [({}, []), ({"DISPLAY": ":4095"}, [b"the X display :4095"])]:
+                with self.subTest(env=env):
+                    home = scratch_folder(self)
+                    run_env = {"PATH": "/usr/bin:/bin", "HOME": home, "SDL_AUDIODRIVER": "dummy", **weston.env(), **env}
+                    proc = subprocess.run([desktop.ZYPHGEN], stdin=subprocess.DEVNULL, capture_output=True, cwd=home,
+                                          env=run_env, timeout=10)
+                    self.assertEqual(proc.returncode, -signal.SIGHUP, proc.stderr)
+                    self.assertIn(b"no window could be opened", proc.stderr)
+                    self.assertIn(("the Wayland display %s has no seat" % weston.socket).encode(), proc.stderr)
+                    for name in named:
+                        self.assertIn(name, proc.stderr)
+                    self.assertEqual(os.listdir(home), [])
+        finally:
+            weston.stop()
+
+
 def png_pixels(path):
     """The RGB pixels of an 8-bit RGB PNG with unfiltered rows, as the icon tool writes."""
     with open(path, "rb") as f:
