@@ -11,6 +11,7 @@ import unittest
 import zlib
 
 import desktop
+import xwindow
 from desktop import WindowRun, XServer, vga
 from harness import Session, read_bytes, scratch_folder
 
@@ -44,6 +45,11 @@ def cursor_looks(w, column, row, seconds=1.0):
         looks.add(tuple(desktop.dot(shot, column * 9 + x, row * 16 + line) for line in range(16) for x in range(9)))
         time.sleep(0.03)
     return looks
+
+
+def root_window(display):
+    out = subprocess.run(["xwininfo", "-root", "-display", display], capture_output=True, text=True).stdout
+    return int(out.split("Window id: ")[1].split()[0], 16)
 
 
 def mapped(pid, *names):
@@ -302,6 +308,82 @@ class InAWindow(unittest.TestCase):
             wait_width(w, 720)
             shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
             self.assertEqual((shot.width, shot.height), (720, 540))
+            w.close()
+            self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+
+
+class SizedForTheDesktop(unittest.TestCase):
+    def test_the_window_and_its_frame_open_inside_the_work_area_at_the_largest_step(self):
+        # A 1920 x 1080 screen with a panel: two steps (1080 lines) do not fit with a frame.
+        for screen, panel, step in [((1920, 1080), 40, 1), ((1920, 1200), 0, 2)]:
+            with self.subTest(screen=screen, panel=panel):
+                own = XServer("%dx%d" % screen)
+                bar = xwindow.Panel(own.display, screen[0], screen[1], panel) if panel else None
+                try:
+                    work = (0, 0, screen[0], screen[1] - panel)
+                    deadline = time.monotonic() + 10
+                    while xwindow.cardinals(own.display, root_window(own.display), "_NET_WORKAREA")[:4] != list(work):
+                        self.assertLess(time.monotonic(), deadline, "the window manager kept no room for the panel")
+                        time.sleep(0.05)
+                    with WindowRun(own, scratch_folder(self)) as w:
+                        w.wait_window()
+                        w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+                        x, y, width, height = xwindow.root_geometry(own.display, w.window)
+                        self.assertEqual((width, height), (720 * step, 540 * step))
+                        left, right, top, bottom = xwindow.cardinals(own.display, w.window, "_NET_FRAME_EXTENTS")
+                        self.assertGreater(top, 0)  # a frame there is, with its title bar
+                        self.assertGreaterEqual(x - left, work[0])
+                        self.assertGreaterEqual(y - top, work[1])
+                        self.assertLessEqual(x + width + right, work[2])
+                        self.assertLessEqual(y + height + bottom, work[3])
+                        w.proc.send_signal(signal.SIGHUP)
+                        self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+                finally:
+                    if bar:
+                        bar.close()
+                    own.stop()
+
+    def test_the_window_icon_is_the_menu_entrys_picture(self):
+        folder = scratch_folder(self)
+        subprocess.run([os.path.join(os.path.dirname(desktop.ZYPHGEN), "packaging", "zyph_make_icon"), folder, "64"],
+                       check=True)
+        size, _, menu_colours = png_pixels(os.path.join(folder, "zyphgen-64.png"))
+        with WindowRun(server, scratch_folder(self)) as w:
+            w.wait_window()
+            icon = xwindow.cardinals(server.display, w.window, "_NET_WM_ICON")
+            w.proc.send_signal(signal.SIGHUP)
+            w.wait_exit()
+        self.assertEqual(icon[:2], [64, 64])
+        pixels = [(p >> 16 & 255, p >> 8 & 255, p & 255) for p in icon[2:2 + 64 * 64]]
+        self.assertEqual(set(pixels), menu_colours)
+        self.assertIn(vga.colour(14), set(pixels))
+
+    def test_a_window_smaller_than_one_step_shows_every_dot_at_one_pixel_centred(self):
+        with WindowRun(server, scratch_folder(self)) as w:
+            w.wait_window()
+            w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            w.xdotool("windowsize", "--sync", str(w.window), "500", "375")
+            deadline = time.monotonic() + 10
+            cells = vga.screen_image("0-music-prompt.xb")
+            while True:
+                shot = w.shot()
+                wrong = None
+                if (shot.width, shot.height) == (500, 375):
+                    left, top = -110, -12  # (500 - 720) / 2 and (375 - 400) / 2, towards zero
+                    for i, (ch, attribute) in enumerate(cells):
+                        column, row = i % 80, i // 80
+                        x0, y0 = left + column * 9, top + row * 16
+                        if x0 < 0 or y0 < 0 or x0 + 9 > 500 or y0 + 16 > 375 or (column, row) == PROMPT_CURSOR:
+                            continue
+                        expected = vga.cell_pixels(ch, attribute)
+                        if any(shot.rgb(x0 + x, y0 + line) != expected[line][x] for line in range(16) for x in range(9)):
+                            wrong = (column, row)
+                            break
+                    if wrong is None:
+                        break
+                self.assertLess(time.monotonic(), deadline, "at %dx%d, the cell at %s differs"
+                                % (shot.width, shot.height, wrong))
+                time.sleep(0.1)
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
 

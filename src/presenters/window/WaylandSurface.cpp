@@ -125,12 +125,13 @@ void WaylandSurface::Show(const std::uint8_t* rgba, const picture::PictureChange
     const int pitch = width * 4;
     if (whole || b->stale || b->behind.size() > kMostBehind) {
         std::memset(b->pixels, 0, b->bytes);
-        ScalePicture(rgba, place, place, kXrgb, b->pixels, pitch);
+        ScalePicture(rgba, place, Visible(place, width, height), kXrgb, b->pixels, pitch);
     } else {
-        for (const picture::PictureArea& a : b->behind) ScalePicture(rgba, place, ShownArea(place, a), kXrgb, b->pixels, pitch);
-        for (int i = 0; i < changes.count; ++i) {
-            ScalePicture(rgba, place, ShownArea(place, changes.areas[std::size_t(i)]), kXrgb, b->pixels, pitch);
-        }
+        const auto draw = [&](const picture::PictureArea& a) {
+            ScalePicture(rgba, place, Visible(ShownArea(place, a), width, height), kXrgb, b->pixels, pitch);
+        };
+        for (const picture::PictureArea& a : b->behind) draw(a);
+        for (int i = 0; i < changes.count; ++i) draw(changes.areas[std::size_t(i)]);
     }
     b->stale = false;
     b->behind.clear();
@@ -147,7 +148,8 @@ void WaylandSurface::Show(const std::uint8_t* rgba, const picture::PictureChange
         else wl_surface_damage(surface_, 0, 0, width, height);
     } else {
         for (int i = 0; i < changes.count; ++i) {
-            const PictureRect r = ShownArea(place, changes.areas[std::size_t(i)]);
+            const PictureRect r = Visible(ShownArea(place, changes.areas[std::size_t(i)]), width, height);
+            if (r.width == 0) continue;
             // The older request counts in the surface's units: the whole window then, which
             // covers the area at any scale.
             if (inBufferPixels) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);

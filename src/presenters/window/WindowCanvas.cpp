@@ -103,10 +103,11 @@ void WindowCanvas::ShowOnSurface(const std::uint8_t* rgba, const picture::Pictur
     int count = 0;
     if (whole) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        ScalePicture(rgba, place, place, layout, pixels, surface->pitch);
+        ScalePicture(rgba, place, Visible(place, surface->w, surface->h), layout, pixels, surface->pitch);
     } else {
         for (int i = 0; i < changes.count; ++i) {
-            const PictureRect shown = ShownArea(place, changes.areas[std::size_t(i)]);
+            const PictureRect shown = Visible(ShownArea(place, changes.areas[std::size_t(i)]), surface->w, surface->h);
+            if (shown.width == 0) continue;
             ScalePicture(rgba, place, shown, layout, pixels, surface->pitch);
             rects[count++] = ToSdl(shown);
         }

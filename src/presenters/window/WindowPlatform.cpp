@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/window/DisplayChoice.h"
 #include "presenters/window/LostDisplay.h"
+#include "presenters/window/WindowIcon.h"
 #include "presenters/window/PictureFit.h"
 
 namespace presenters::window {
@@ -99,6 +101,8 @@ bool WindowPlatform::Open(std::string& error) {
     int step = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) step = OpeningStep(usable.w, usable.h);
+    // Made at the step the desktop's work area has room for; its frame is known once it is
+    // shown (FitToDesktop).
     const bool wayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
     const std::uint32_t graphics = WindowWithoutGl(wayland && !WindowCanvas::Accelerated());
     window_ = SDL_CreateWindow("Zyph application generator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -114,6 +118,8 @@ bool WindowPlatform::Open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, picture::kWidth / 2, kShownHeight / 2);
+    SetIcon();
+    FitToDesktop();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -125,6 +131,46 @@ bool WindowPlatform::Open(std::string& error) {
     SDL_StartTextInput();
     openedAt_ = Now();
     return true;
+}
+
+void WindowPlatform::FitToDesktop() {
+    // The desktop's work area (its screen less its panels: _NET_WORKAREA on X) must hold the
+    // window with the frame the window manager put around it (_NET_FRAME_EXTENTS), the
+    // border used to resize it included: else the window hangs off the screen.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // The window manager frames the window once it is shown, and says so a moment later; a
+    // desktop without one, or a window system that does not tell, gives none.
+    for (const std::uint64_t until = Now() + 300000; Now() < until;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+            top = left = bottom = right = 0;
+            break;
+        }
+        if (top + left + bottom + right > 0) break;
+        SDL_Delay(10);
+    }
+    const int roomWidth = usable.w - left - right, roomHeight = usable.h - top - bottom;
+    const int step = OpeningStep(roomWidth, roomHeight);
+    const int width = step * kShownWidth, height = step * kShownHeight;
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+    if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, usable.x + left + std::max(0, (roomWidth - width) / 2),
+                          usable.y + top + std::max(0, (roomHeight - height) / 2));
+}
+
+void WindowPlatform::SetIcon() {
+    // The menu entry's picture, for the title bar and the task bar (on X: _NET_WM_ICON).
+    constexpr int kIconSize = 64;
+    std::vector<std::uint8_t> rgb = DrawIcon(kIconSize);
+    if (rgb.empty()) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), kIconSize, kIconSize, 24, kIconSize * 3,
+                                                           SDL_PIXELFORMAT_RGB24);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 void WindowPlatform::Close() {

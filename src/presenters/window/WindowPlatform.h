@@ -59,6 +59,8 @@ private:
     // The connection to the display is gone, or the window was destroyed under the program:
     // as a hang-up, with nothing more asked of the window.
     [[noreturn]] void DisplayLost();
+    void SetIcon();
+    void FitToDesktop();
     void Close();
 
     pc::Machine* machine_ = nullptr;
