@@ -527,14 +527,20 @@ class NotFromADesktop(unittest.TestCase):
         return proc, time.monotonic() - start, folder
 
     def test_a_display_that_gives_no_window_ends_at_once_saying_why(self):
-        # SDL's drivers that draw where nobody sees count as no window too.
-        for env in [{"DISPLAY": ":4095"}] + [{"DISPLAY": server.display, "SDL_VIDEODRIVER": driver}
-                                             for driver in ("dummy", "offscreen", "evdev")]:
+        # SDL's drivers that draw where nobody sees count as no window too. Each display is
+        # named, with what is wrong with it.
+        cases = [({"DISPLAY": ":4095"}, b"the X display :4095 cannot be reached"),
+                 ({"WAYLAND_DISPLAY": "zyphgen-none", "DISPLAY": ":4095"},
+                  b"the Wayland display zyphgen-none cannot be reached")]
+        cases += [({"DISPLAY": server.display, "SDL_VIDEODRIVER": driver},
+                   b"SDL's video driver %s shows no window" % driver.encode()) for driver in ("dummy", "offscreen", "evdev")]
+        for env, why in cases:
             with self.subTest(env=env):
                 proc, elapsed, folder = self.run_plain(env)
                 self.assertLess(elapsed, 3.0)
                 self.assertEqual(proc.returncode, -signal.SIGHUP)
                 self.assertIn(b"no window could be opened", proc.stderr)
+                self.assertIn(why, proc.stderr)
                 self.assertEqual(os.listdir(folder), [])
 
     def test_a_pipe_or_a_terminal_keeps_the_terminal_with_a_display_there(self):

@@ -111,8 +111,9 @@ WaylandSurface::Buffer* WaylandSurface::FreeBuffer(int width, int height) {
     for (Buffer& b : buffers_) {
         if (!b.busy || b.width != width || b.height != height) return Make(b, width, height) ? &b : nullptr;
     }
-    // Both held: the compositor has not yet read the last two frames. Drawn on the older.
-    return &buffers_[0];
+    // Both held: the compositor has not let go of the last two frames yet. The older is
+    // drawn on, as the one it is least likely still to read.
+    return buffers_[0].frame < buffers_[1].frame ? &buffers_[0] : &buffers_[1];
 }
 
 void WaylandSurface::Show(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole, int width,
@@ -158,6 +159,7 @@ void WaylandSurface::Show(const std::uint8_t* rgba, const picture::PictureChange
     }
     wl_surface_commit(surface_);
     b->busy = true;
+    b->frame = ++frames_;
     wl_display_flush(display_);
 }
 

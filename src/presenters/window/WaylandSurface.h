@@ -38,6 +38,7 @@ public:
         int width = 0, height = 0;
         bool busy = false;   // the compositor holds it until it says it is released
         bool stale = true;   // holds none of the picture
+        std::uint64_t frame = 0;  // the frame it last showed
         std::vector<picture::PictureArea> behind;  // shown since, on the other buffer
     };
 
@@ -51,6 +52,7 @@ private:
     wl_event_queue* queue_ = nullptr;
     wl_shm* shm_ = nullptr;
     Buffer buffers_[2];
+    std::uint64_t frames_ = 0;
 };
 
 }  // namespace presenters::window
