@@ -151,6 +151,11 @@ void WindowPlatform::FitToDesktop() {
         if (top + left + bottom + right > 0) break;
         SDL_Delay(10);
     }
+    // Wayland tells a window neither the desktop's panels nor its frame (SDL has no word of
+    // libdecor's title bar), and its usable area is the whole output: room is kept there for
+    // a panel and a title bar.
+    constexpr int kWaylandAllowance = 64;
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && top + bottom == 0) top = kWaylandAllowance;
     const int roomWidth = usable.w - left - right, roomHeight = usable.h - top - bottom;
     const int step = OpeningStep(roomWidth, roomHeight);
     const int width = step * kShownWidth, height = step * kShownHeight;
