@@ -17,6 +17,7 @@
 
 #include "os/SignalsBlocked.h"
 #include "os/Clock.h"
+#include "os/WaitLoop.h"
 #include "pc/Blink.h"
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/window/DisplayChoice.h"
@@ -191,25 +192,22 @@ void WindowPlatform::SetTitle(const std::string& utf8) {
 
 std::uint64_t WindowPlatform::Now() { return os::MonotonicMicroseconds(); }
 
-void WindowPlatform::SleepUntil(std::uint64_t deadline) {
-    for (;;) {
-        DrawIfDue(false);
-        TakeTypedAhead();
-        if (Now() >= deadline) break;
-        Pump(deadline);
-    }
+auto WindowPlatform::WaitSteps() {
+    return os::WaitSteps{
+        .now = [this] { return Now(); },
+        .show = [this](bool now) { DrawIfDue(now); },
+        .keysReady =
+            [this] {
+                TakeTypedAhead();
+                return machine_->keyboard.Available() || machine_->BreakPressed();
+            },
+        .pump = [this](std::uint64_t deadline) { Pump(deadline); },
+    };
 }
 
-void WindowPlatform::WaitForKey() {
-    // The last picture before a key read is always shown.
-    DrawIfDue(true);
-    for (;;) {
-        TakeTypedAhead();
-        if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
-        Pump(0);
-        DrawIfDue(true);
-    }
-}
+void WindowPlatform::SleepUntil(std::uint64_t deadline) { os::SleepUntil(WaitSteps(), deadline); }
+
+void WindowPlatform::WaitForKey() { os::WaitForKey(WaitSteps()); }
 
 void WindowPlatform::DisplayTouched() {
     // Only after a quiet spell: a run of writes close together waits for the next frame.

@@ -53,6 +53,8 @@ private:
     void ToggleFullScreen();
     void Type(std::uint16_t word);
     void TakeTypedAhead();
+    // The steps os::SleepUntil and os::WaitForKey wait with.
+    auto WaitSteps();
     // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
     // would end it.
     [[noreturn]] void EndBySignal(int signal);
