@@ -58,8 +58,11 @@ private:
     // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
     // would end it.
     [[noreturn]] void EndBySignal(int signal);
-    // The connection to the display is gone, and with it the window: as a hang-up.
+    // The connection to the display is gone, or the window was destroyed under the program:
+    // as a hang-up, with nothing more asked of the window.
     [[noreturn]] void DisplayLost();
+    void SetIcon();
+    void FitToDesktop();
     void Close();
 
     pc::Machine* machine_ = nullptr;
@@ -84,6 +87,7 @@ private:
     bool leave_ = false;  // and has been told to close
     int exitCode_ = 0;    // the program's, once it has ended
     bool displayLost_ = false;
+    unsigned long x11Window_ = 0;  // the X window's id, on X
 };
 
 }  // namespace presenters::window
