@@ -39,7 +39,7 @@ test_packages=(
   desktop-file-utils:/usr/bin/desktop-file-validate
   # the black-box tests in real terminals (with Xvfb and xdotool above); Debian 13 has no
   # mlterm, so it is taken where the release offers it ('?') and its test skips elsewhere
-  xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
+  xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm rxvt-unicode:/usr/bin/urxvt stterm:/usr/bin/stterm zutty:/usr/bin/zutty alacritty:/usr/bin/alacritty xfce4-terminal:/usr/bin/xfce4-terminal pterm:/usr/bin/pterm dbus:/usr/bin/dbus-run-session
 )
 
 clang_packages=(
