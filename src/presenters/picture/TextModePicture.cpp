@@ -24,7 +24,7 @@ bool PictureBlinks(const pc::TextBuffer& text, const pc::VideoBios& video) {
     if (video.CursorVisible()) return true;
     const auto& bytes = text.Bytes();
     for (std::size_t i = 1; i < bytes.size(); i += 2) {
-        if (bytes[i] & 0x80) return true;
+        if (pc::ReadAttribute(bytes[i]).blinks) return true;
     }
     return false;
 }
