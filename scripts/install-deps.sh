@@ -40,6 +40,8 @@ test_packages=(
   # the black-box tests in real terminals (with Xvfb and xdotool above); Debian 13 has no
   # mlterm, so it is taken where the release offers it ('?') and its test skips elsewhere
   xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
+  rxvt-unicode:/usr/bin/urxvt stterm:/usr/bin/stterm zutty:/usr/bin/zutty alacritty:/usr/bin/alacritty
+  xfce4-terminal:/usr/bin/xfce4-terminal pterm:/usr/bin/pterm dbus-daemon:/usr/bin/dbus-run-session
   # the window's D-Bus test watches the program's system calls
   strace:/usr/bin/strace
   systemd:/usr/bin/systemd-socket-activate     # the door's units: systemd-analyze, socket activation
