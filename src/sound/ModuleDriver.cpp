@@ -56,6 +56,8 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
                                         std::uint16_t effectOption, std::uint16_t endOfSongMode,
                                         std::string_view fileName) {
     if (playing_) return kAlreadyPlaying;
+    // The thread left in the last song's player may still be in it: no song plays again.
+    if (abandoned_) return kLoadFailed;
     std::uint16_t status = LoadModule(fileName);
     if (status == kPlaying && player_ && !player_->Load(module_, kOutputRate)) status = kLoadFailed;
     if (status != kPlaying) {
@@ -91,9 +93,18 @@ void ModuleDriver::StopPlayer() {
         // from goes.
         rampingDown_ = true;
         output_->Close();
+        if (output_->Abandoned()) {
+            // Its thread is stuck in the player: the player, the output and this driver stay
+            // as they are for as long as the process lives, and the run goes on without.
+            abandoned_ = true;
+            (void)player_.release();
+            (void)(output_ == silent_.get() ? silent_.release() : soundBlaster_.release());
+            soundBlasterOpen_ = false;
+        } else if (player_) {
+            player_->Unload();
+        }
         output_ = nullptr;
-        if (player_) player_->Unload();
-        memory_.Free(module_);
+        if (!abandoned_) memory_.Free(module_);
         playing_ = false;
         device_ = 0;
     }
@@ -131,7 +142,7 @@ std::uint16_t ModuleDriver::LoadModule(std::string_view fileName) {
 }
 
 void ModuleDriver::CloseOutput() {
-    if (soundBlasterOpen_) soundBlaster_->Close();
+    if (soundBlasterOpen_ && soundBlaster_) soundBlaster_->Close();
     soundBlasterOpen_ = false;
 }
 
