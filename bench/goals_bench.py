@@ -22,8 +22,9 @@ its anchor in one run, as the caller or the machine sees it:
                  the same module at 48 kHz to a pipe read at the same pace (192,000 bytes a
                  second), windows taken turn about, from every thread's run time in
                  /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks)
-  the page       headless Chromium's CPU, every process of it, waiting at the menu with
-                 nothing drawn, beside the same browser on an empty page first
+  the page       headless Chromium's CPU, every thread of every process of it (schedstat
+                 again), waiting at the menu with nothing drawn, beside the same browser on
+                 an empty page first
 
   bench/goals_bench.py [--zyphgen PATH] [--module-maker PATH] [--rounds N] [--window S]
                        [--skip line,start,music,page]
@@ -155,6 +156,27 @@ def print_start(figures):
 
 # --- music
 
+def wakes(pid):
+    """Times every thread of `pid` has gone to sleep of its own accord: its wake-ups."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+        except OSError:
+            pass
+    return total
+
+
+def window(pid, seconds, wait):
+    """The share of a core `pid` used over `seconds`, and its wake-ups a second; `wait(s)`
+    passes the time."""
+    before, woken, began = program_bench.cpu_seconds(pid), wakes(pid), time.monotonic()
+    wait(seconds)
+    took = time.monotonic() - began
+    return 100.0 * (program_bench.cpu_seconds(pid) - before) / took, (wakes(pid) - woken) / took
+
+
 def throttled_reader(pipe, rate, stop):
     """Reads `pipe` at `rate` bytes a second, as a sound card takes its frames."""
     chunk = int(rate * 0.010)
@@ -178,10 +200,7 @@ def xmp_window(module, seconds):
     reader.start()
     try:
         time.sleep(1.0)
-        before, began = program_bench.cpu_seconds(proc.pid), time.monotonic()
-        time.sleep(seconds)
-        used = program_bench.cpu_seconds(proc.pid) - before
-        return 100.0 * used / (time.monotonic() - began)
+        return window(proc.pid, seconds, time.sleep)
     finally:
         stop.set()
         proc.kill()
@@ -197,10 +216,7 @@ def zyphgen_window(folder, seconds):
         s.send(" ")
         s.wait_text(16, 14, "[ 1 ]  member application")
         s.pump(1.0)
-        before, began = program_bench.cpu_seconds(s.proc.pid), time.monotonic()
-        s.pump(seconds)
-        used = program_bench.cpu_seconds(s.proc.pid) - before
-        share = 100.0 * used / (time.monotonic() - began)
+        share = window(s.proc.pid, seconds, s.pump)
         s.send("x")
         s.wait_exit()
     return share
@@ -226,16 +242,47 @@ def print_music(figures, seconds):
     if figures is None:
         print("  (xmp is not installed: apt-get install -y xmp)")
         return
-    ours, theirs = figures
+    ours, theirs = [f[0] for f in figures[0]], [f[0] for f in figures[1]]
     ratios = [a / b for a, b in zip(ours, theirs)]
     print(ROW % ("music: the demo module in real time, %% of a core, %d windows of %.0f s" % (len(ours), seconds),
                  "zyphgen", "xmp", "ratio", "goal"))
     print(ROW % ("  the program at the menu / xmp to a pipe at 48 kHz", "%.3f" % statistics.median(ours),
                  "%.3f" % statistics.median(theirs), "%.2f" % (statistics.median(ours) / statistics.median(theirs)),
                  "at most 1.0   windows %s" % " ".join("%.2f" % r for r in ratios)))
+    print(ROW % ("  wake-ups a second", "%.0f" % statistics.median(f[1] for f in figures[0]),
+                 "%.0f" % statistics.median(f[1] for f in figures[1]), "", ""))
 
 
 # --- the page
+
+def tree_cpu_seconds(pid):
+    """Run time of every thread of `pid` and of its descendants, from the scheduler's
+    nanosecond counts."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
+            except OSError:
+                continue
+    total, stack = 0.0, [pid]
+    while stack:
+        one = stack.pop()
+        try:
+            total += program_bench.cpu_seconds(one)
+        except OSError:
+            pass
+        stack.extend(children.get(one, []))
+    return total
+
+
+def browser_cpu(browser, seconds):
+    """The browser's share of a core over `seconds`, every process of it."""
+    before, began = tree_cpu_seconds(browser.process.pid), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (tree_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - began)
+
 
 def page_figures(rounds, seconds):
     sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
@@ -243,7 +290,6 @@ def page_figures(rounds, seconds):
     import test_page
     if not os.path.exists(os.path.join(SITE, "index.html")):
         return None
-    import web_bench
     server = Server()
     empty, menu = [], []
     try:
@@ -253,11 +299,11 @@ def page_figures(rounds, seconds):
                 # The empty page first: a renderer that a later navigation ends takes its time
                 # out of the sum.
                 time.sleep(1.0)
-                empty.append(web_bench.idle_cpu(browser, seconds))
+                empty.append(browser_cpu(browser, seconds))
                 page = Page(browser, server.url + "?idle")
                 test_page.to_menu(page)
                 time.sleep(1.0)
-                menu.append(web_bench.idle_cpu(browser, seconds))
+                menu.append(browser_cpu(browser, seconds))
             finally:
                 browser.close()
     finally:
