@@ -1,8 +1,9 @@
-"""Real lines: a caller reading at 56 kbit/s, on a pseudo-terminal and through telnetd as
-docs/door.md sets it up. The program paces its frames by the caller's answers, so a screen
-change with its fades ends on the caller's screen about when it ends in the program, with
-the exact last picture, and keys typed meanwhile arrive in order. And what the terminal is
-sent when it says nothing of itself, as shellinabox does."""
+"""Real lines at 56 kbit/s: a caller reading no faster on a pseudo-terminal, and callers
+through telnetd as docs/door.md sets it up with a modem's line between their telnet and the
+door (slow_line.py), one answering as xterm does and one answering nothing. Each screen
+change ends on the caller's screen within its bound of the sum of its waits, with the same
+last picture as at full speed, and keys typed meanwhile arrive in order. And what the
+terminal is sent when it says nothing of itself, as shellinabox does."""
 
 import os
 import time
