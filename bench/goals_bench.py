@@ -192,11 +192,11 @@ def throttled_reader(pipe, rate, stop):
         taken += len(data)
 
 
-def xmp_window(module, seconds):
+def xmp_window(module, seconds, rate=48000 * 4):
     proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "file", "-o", "-", module],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     stop = threading.Event()
-    reader = threading.Thread(target=throttled_reader, args=(proc.stdout.fileno(), 48000 * 4, stop), daemon=True)
+    reader = threading.Thread(target=throttled_reader, args=(proc.stdout.fileno(), rate, stop), daemon=True)
     reader.start()
     try:
         time.sleep(1.0)
@@ -222,6 +222,11 @@ def zyphgen_window(folder, seconds):
     return share
 
 
+# SDL's dummy output waits whole milliseconds between pulls: 512 * 1000 / 48000 rounds down
+# to 10, so it takes 51,200 frames a second where a sound card takes 48,000.
+DUMMY_PACE = 512 * 100
+
+
 def music_figures(maker, rounds, seconds):
     if not shutil.which("xmp"):
         return None
@@ -229,11 +234,12 @@ def music_figures(maker, rounds, seconds):
     try:
         module = os.path.join(folder.encode(), MODULE_NAME)
         subprocess.run([maker, module], check=True)
-        ours, theirs = [], []
+        ours, theirs, paced = [], [], []
         for _ in range(rounds):
             ours.append(zyphgen_window(folder, seconds))
             theirs.append(xmp_window(module, seconds))
-        return ours, theirs
+            paced.append(xmp_window(module, seconds, DUMMY_PACE * 4))
+        return ours, theirs, paced
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -251,6 +257,10 @@ def print_music(figures, seconds):
                  "at most 1.0   windows %s" % " ".join("%.2f" % r for r in ratios)))
     print(ROW % ("  wake-ups a second", "%.0f" % statistics.median(f[1] for f in figures[0]),
                  "%.0f" % statistics.median(f[1] for f in figures[1]), "", ""))
+    paced = [f[0] for f in figures[2]]
+    print(ROW % ("  xmp read at the dummy output's pace, 51,200 frames a second", "",
+                 "%.3f" % statistics.median(paced), "%.2f" % (statistics.median(ours) / statistics.median(paced)),
+                 "windows %s" % " ".join("%.2f" % (a / b) for a, b in zip(ours, paced))))
 
 
 # --- the page
