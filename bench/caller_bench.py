@@ -4,7 +4,7 @@ last byte the caller's terminal read for it, on a pseudo-terminal and through te
 docs/door.md sets it up (socat -> telnetd -h -E door), at full speed, at 1 Mbit/s and at
 56 kbit/s: on the pseudo-terminal the caller reads no faster than that (its credit for idle
 time capped at 10 ms, so it never bursts); through telnetd the rate is on the line, a relay
-between telnet and socat passing no more than that each way (tests/blackbox/slow_line.py). The caller is the black-box tests' terminal answering as xterm does,
+between telnet and socat passing no more than that each way (tests/support/slow_line.py). The caller is the black-box tests' terminal answering as xterm does,
 once with its palette query answered (fades as palette steps) and once without (truecolour
 repaints). Each figure is over the sum of the change's waits (the intro's fade-out and the
 menu's fade-in, 2 x 64 x 3 ms; the menu's fade-out and the information page's fade-in,
@@ -26,11 +26,12 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))  # the door tests' door script
 
-import harness  # noqa: E402
-from harness import Session  # noqa: E402
-from slow_line import SlowLine  # noqa: E402
+from support import harness  # noqa: E402
+from support.harness import Session  # noqa: E402
+from support.slow_line import SlowLine  # noqa: E402
 
 TELNET, TELNETD, SOCAT = "/usr/bin/telnet", "/usr/sbin/telnetd", "/usr/bin/socat"
 CHANGES = [("intro to menu", b" ", 2 * 64 * 0.003), ("menu to information", b"4", 64 * 0.005 + 64 * 0.003)]

@@ -5,7 +5,7 @@ its anchor in one run, as the caller or the machine sees it:
   slow line      a caller through telnetd as docs/door.md sets it up (socat running
                  `telnetd -h -E` the door script), Debian's `telnet -8` on a pseudo-terminal
                  read by pyte, with a modem's line between telnet and socat (56 kbit/s: 7,000
-                 bytes a second each way, tests/blackbox/slow_line.py), so that the program's
+                 bytes a second each way, tests/support/slow_line.py), so that the program's
                  bytes wait in telnetd's buffers as they do in front of a real modem. An
                  answering caller answers as xterm does (its palette query too); a dumb one
                  answers nothing, neither device attributes nor the cursor's place nor its
@@ -42,12 +42,13 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))  # the page's tests' own waits
 sys.path.insert(0, HERE)
 
-import harness  # noqa: E402
-from harness import Session  # noqa: E402
-from slow_line import SlowLine  # noqa: E402
+from support import harness  # noqa: E402
+from support.harness import Session  # noqa: E402
+from support.slow_line import SlowLine  # noqa: E402
 import caller_bench  # noqa: E402
 import program_bench  # noqa: E402
 
@@ -295,8 +296,7 @@ def browser_cpu(browser, seconds):
 
 
 def page_figures(rounds, seconds):
-    sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
-    from page import SITE, Browser, Page, Server
+    from support.browser import SITE, Browser, Page, Server
     import test_page
     if not os.path.exists(os.path.join(SITE, "index.html")):
         return None

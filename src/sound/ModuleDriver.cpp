@@ -97,6 +97,12 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
     return kPlaying;
 }
 
+void ModuleDriver::KeepToTheEnd(std::shared_ptr<void> object) {
+    // Made once and never destroyed: no destructor may run at exit under the stuck thread.
+    static auto* const kept = new std::vector<std::shared_ptr<void>>;
+    kept->push_back(std::move(object));
+}
+
 void ModuleDriver::StopPlayer() {
     if (playing_) {
         audible_ = false;
@@ -108,8 +114,9 @@ void ModuleDriver::StopPlayer() {
             // Its thread is stuck in the player: the player, the output and this driver stay
             // as they are for as long as the process lives, and the run goes on without.
             abandoned_ = true;
-            (void)player_.release();
-            (void)(output_ == silent_.get() ? silent_.release() : soundBlaster_.release());
+            KeepToTheEnd(std::move(player_));
+            if (output_ == silent_.get()) KeepToTheEnd(std::move(silent_));
+            else KeepToTheEnd(std::move(soundBlaster_));
             soundBlasterOpen_ = false;
         } else if (player_) {
             player_->Unload();

@@ -56,6 +56,9 @@ public:
     // abandoned driver is not to be destroyed (that thread may still run in it), and plays
     // nothing more.
     bool abandoned() const { return abandoned_; }
+    // Keeps what a stuck audio thread may still run in for the rest of the process: never
+    // destroyed, and held where a leak checker sees it kept rather than lost.
+    static void KeepToTheEnd(std::shared_ptr<void> object);
 
 private:
     // AudioSource: the music, then the speaker on top; on the way out, both ramped down.

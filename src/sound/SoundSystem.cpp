@@ -22,7 +22,7 @@ SoundSystem::SoundSystem(std::string backendFolder) : backendFolder_(std::move(b
 
 SoundSystem::~SoundSystem() {
     StopPlayer();
-    if (driver_ && driver_->abandoned()) (void)driver_.release();
+    if (driver_ && driver_->abandoned()) ModuleDriver::KeepToTheEnd(std::move(driver_));
 }
 
 void SoundSystem::Attach(pc::Machine& machine) {

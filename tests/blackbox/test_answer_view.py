@@ -6,9 +6,9 @@ import select
 import subprocess
 import unittest
 
-import harness
-from harness import Session, read_bytes, scratch_folder
-from test_shell import to_menu
+from support import harness
+from support.harness import Session, read_bytes, scratch_folder
+from support.flows import to_menu
 
 VIEWER = os.path.join(os.path.dirname(os.path.abspath(harness.ZYPHGEN)), "zyphgen-answer-view")
 

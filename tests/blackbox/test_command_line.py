@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Session, ZYPHGEN, scratch_folder
+from support.harness import Session, ZYPHGEN, scratch_folder
 
 ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8", "SDL_AUDIODRIVER": "dummy"}
 

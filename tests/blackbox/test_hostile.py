@@ -11,7 +11,9 @@ import subprocess
 import time
 import unittest
 
-from harness import ZYPHGEN, Session, scratch_folder
+from support.cases import one_test_per_case
+from support.clients import optional
+from support.harness import ZYPHGEN, Session, scratch_folder
 from test_faults import assert_shell_finds_the_terminal_as_it_was
 
 MODULE_NAME = b"\xff.\xff"
@@ -58,29 +60,35 @@ class ModulesTakenForAnotherFormat(unittest.TestCase):
                     found.append((name, f.read()))
         return found
 
-    def test_every_way_out_ends_within_a_second_with_the_terminal_put_back(self):
-        ways = [("x", lambda s: s.send("x"), 0),
-                ("sighup", lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
-                ("sigterm", lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
-                ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255)]
+    def check_way_out(self, how, action, expected):
         for name, module in self.modules():
-            for how, action, expected in ways:
-                with self.subTest(module=name, way=how):
-                    folder = scratch_folder(self)
-                    with open(os.path.join(folder.encode(), MODULE_NAME), "wb") as f:
-                        f.write(module)
-                    with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
-                        to_menu_with_music(s)
-                        s.pump(0.3)
-                        action(s)
-                        code, took = elapsed_to_exit(s)
-                        self.assertEqual(code, expected)
-                        self.assertLess(took, 1.0)
-                        if how != "sighup":
-                            assert_shell_finds_the_terminal_as_it_was(self, s)
+            with self.subTest(module=name):
+                folder = scratch_folder(self)
+                with open(os.path.join(folder.encode(), MODULE_NAME), "wb") as f:
+                    f.write(module)
+                with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
+                    to_menu_with_music(s)
+                    s.pump(0.3)
+                    action(s)
+                    code, took = elapsed_to_exit(s)
+                    self.assertEqual(code, expected)
+                    self.assertLess(took, 1.0)
+                    if how != "sighup":
+                        assert_shell_finds_the_terminal_as_it_was(self, s)
 
 
-@unittest.skipUnless(os.geteuid() == 0, "a link another user planted: needs root to make it so")
+# Each way out a test of its own, so that their runs wait side by side.
+one_test_per_case(
+    ModulesTakenForAnotherFormat, "test_every_way_out_ends_within_a_second_with_the_terminal_put_back",
+    {how: (how, action, expected) for how, action, expected in [
+        ("x", lambda s: s.send("x"), 0),
+        ("sighup", lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
+        ("sigterm", lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+        ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255)]},
+    ModulesTakenForAnotherFormat.check_way_out)
+
+
+@unittest.skipUnless(os.geteuid() == 0, optional("a link another user planted: needs root to make it so"))
 class AnswerFileLinks(unittest.TestCase):
     def test_a_symlink_in_an_answer_files_place_is_refused_and_its_target_untouched(self):
         folder = scratch_folder(self)

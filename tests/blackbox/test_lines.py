@@ -1,6 +1,6 @@
 """Real lines at 56 kbit/s: a caller reading no faster on a pseudo-terminal, and callers
 through telnetd as docs/door.md sets it up with a modem's line between their telnet and the
-door (slow_line.py), one answering as xterm does and one answering nothing. Each screen
+door (support/slow_line.py), one answering as xterm does and one answering nothing. Each screen
 change ends on the caller's screen within its bound of the sum of its waits, with the same
 last picture as at full speed, and keys typed meanwhile arrive in order. And what the
 terminal is sent when it says nothing of itself, as shellinabox does."""
@@ -9,11 +9,12 @@ import os
 import time
 import unittest
 
-from harness import Session, vga_hex
+from support.harness import Session
+from support.vga import vga_hex
 import test_doors
 from test_doors import TOOLS, image_cells
-from test_shell import to_menu
-from slow_line import SlowLine
+from support.flows import to_menu
+from support.slow_line import SlowLine
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 INFO_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "7-info.xb")
@@ -106,7 +107,7 @@ class SlowCaller(unittest.TestCase):
 
 class ThroughTelnetd(test_doors.DoorFolder):
     """A caller through telnetd as docs/door.md sets it up, and at 56 kbit/s a modem's line
-    between the caller's telnet and the door (slow_line.py): the program's bytes wait in
+    between the caller's telnet and the door (support/slow_line.py): the program's bytes wait in
     telnetd's buffers, not in the caller's reader. Each screen change is timed from its key
     to the last byte the caller read, against the sum of its waits."""
 

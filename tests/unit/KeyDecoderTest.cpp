@@ -234,7 +234,7 @@ const std::vector<Case>& Cases() {
         {kEsc + "]" + std::string(KeyDecoder::kMaxStringLength, '4') + "q", {Ch('q')}},
         // Reports: status, the cursor with DEC's marker (row 1 or not), modes, SyncTERM's
         // attributes; and others a terminal may send (a mouse report) are dropped whole.
-        {"a" + Csi("0n") + Csi("3n") + Csi("?10n") + Csi("?27;1;0;0n") + "b",
+        {std::string("a") + Csi("0n") + Csi("3n") + Csi("?10n") + Csi("?27;1;0;0n") + "b",
          {Ch('a'), Dsr(false, 0), Dsr(false, 3), Dsr(true, 10), Dsr(true, 27), Ch('b')}},
         {Csi("?1;5R") + Csi("?12;40;1R"), {Rep(1, 5), Rep(12, 40)}},
         {Csi("?2026;2$y") + Csi("4;1$y") + Csi("?1;2$x") + "z", {Mode(true, 2026, 2), Mode(false, 4, 1), Ch('z')}},

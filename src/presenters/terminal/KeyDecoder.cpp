@@ -235,6 +235,13 @@ void KeyDecoder::TakeAfterIntroducer(std::uint8_t byte, std::uint64_t nowUs, Key
 void KeyDecoder::TakeAfterDcs(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     char start[4] = {};
     const std::size_t held = pendingCount_ - 2;
+    // Only a prefix of a known start is ever held; said here as well, for the optimiser
+    // that cannot see it.
+    if (held >= sizeof start) {
+        Abandon(sink);
+        TakeFirst(byte, nowUs, sink);
+        return;
+    }
     for (std::size_t i = 0; i < held; ++i) start[i] = static_cast<char>(pending_[2 + i]);
     start[held] = static_cast<char>(byte);
     switch (DcsAnswerStart(std::string_view(start, held + 1))) {
