@@ -106,6 +106,7 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
     AppendRestoreBytes(traits_, true, restoreAfterCut_);
     session_.SetRestoreBytes(crashRestoreCut_ ? restoreAfterCut_ : restore_);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
+    writer_.SetOptions({.repeats = traits_.repeats});
     if (looksChange) {
         writer_.SetTraits(traits_);
         repaint_ = true;
