@@ -105,6 +105,25 @@ class SlowCaller(unittest.TestCase):
         self.assertLess(slow, 3 * MENU_TO_INFO_SECONDS)
 
 
+    def test_a_syncterm_caller_is_paced_by_its_answers_in_cp437(self):
+        # SyncTERM names itself in its primary attributes and answers nothing else: a CP437
+        # board client of 16 colours, each frame asked to be answered.
+        session = dict(identity="syncterm", cp437=True, sgr="ansi.sys",
+                       env={"LANG": "", "TERM": "syncterm", "COLORTERM": ""})
+        _, full_picture, _ = self.change_at(None, **session)
+        slow, picture, raw = self.change_at(MODEM, **session)
+        self.assertEqual(picture, full_picture)
+        # Its glyphs the page's, in the 16 colours the caller has.
+        self.assertEqual([cell[0] for cell in picture], [cell[0] for cell in info_page()])
+        self.assertLess(slow, 3 * MENU_TO_INFO_SECONDS)
+        # Every frame followed by the request, the probe asking once more.
+        self.assertEqual(raw.count(b"\x1b[c"), raw.count(b"\x1b[?7l") + 1, "the frames not asked to be answered")
+        frames = raw[raw.find(b"\x1b[c") + 3:]  # past the probe's own UTF-8 glyph
+        self.assertNotRegex(frames, rb"\x1b\[[34]8;")  # 16 colours
+        self.assertNotIn(b"\x1b[?2026", frames)  # no synchronized output
+        self.assertNotIn(b"\xe2\x94", frames)  # box drawing in CP437, not UTF-8
+
+
 class ThroughTelnetd(test_doors.DoorFolder):
     """A caller through telnetd as docs/door.md sets it up, and at 56 kbit/s a modem's line
     between the caller's telnet and the door (support/slow_line.py): the program's bytes wait in
