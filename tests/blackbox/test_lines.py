@@ -189,6 +189,20 @@ class ThroughTelnetd(test_doors.DoorFolder):
     def test_a_caller_that_answers_nothing_ends_each_change_within_twice_its_time_at_56_kbits(self):
         self.assert_on_time(False, {name: 2.0 for name, _ in CHANGES})
 
+    def test_a_caller_that_answers_nothing_sees_its_first_right_screen_within_half_a_second(self):
+        # From the call to the prompt's frame drawn as the caller reads it (UTF-8 here), with
+        # no answer to wait for: the guess stands at 0.4 s.
+        for bits in (None, MODEM):
+            with self.subTest(bits=bits):
+                started = time.monotonic()
+                with self.dial(bits, False) as s:
+                    s.wait_for(lambda: s.text(19, 4, 1) == "\u250c" and s.text(26, 5, 17) == "want some muzic :",
+                               timeout=10, what="the prompt in its frame")
+                    seconds = time.monotonic() - started
+                    self.assertLess(seconds, 0.5 + 0.2, "%.3f s" % seconds)
+                    s.send(b"\x03")
+                    s.wait_exit(timeout=20)
+
     def test_keys_typed_ahead_of_a_slow_fade_arrive_in_order(self):
         keys = b"THE QUICK BROWN FOX"
         with self.dial(MODEM, True) as s:
