@@ -21,6 +21,8 @@ TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SITE = os.environ.get("ZYPHGEN_SITE") or os.path.join(TOP, "build-web", "site")
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 WIDTH, HEIGHT = 720, 400
+# What the tests read of a run, put in each page before its own scripts (the page has no hook).
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.js")
 
 # KeyboardEvent.key and .code, and Windows' virtual key code, for the keys the tests press.
 NAMED_KEYS = {
@@ -97,6 +99,8 @@ class Browser:
         self._dialog_answers = 0
         self.call("Page.enable")
         self.call("Runtime.enable")
+        with open(PROBE, encoding="utf-8") as f:
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=f.read())
         if phone:
             width, height = phone
             self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,

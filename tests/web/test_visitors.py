@@ -266,18 +266,20 @@ class ScreenReader(unittest.TestCase):
         self.assertEqual(sum("member application" in h for h in heard), 1, heard)  # not once per fade step
         self.assertTrue(any("member application" in t for t in ax_texts(page)))
 
-        # A form: its screen, then the field's row at the cursor, then each typed character.
+        # A form: its screen, the field open first; of a key, only what the screen reader's own
+        # echo cannot know.
         page.js("window.heard = []")
         page.type("3")
         page.wait_for("window.heard.length > 0")
-        first = page.js("window.heard[window.heard.length - 1]")
-        self.assertIn("BBS Name :", first)
+        self.assertTrue(page.js("window.heard[0]").startswith("BBS Name, empty."), page.js("window.heard"))
         page.type("Q")
+        page.press("backspace")
         page.wait_for("window.heard.length > 1")
-        self.assertEqual(page.js("window.heard[window.heard.length - 1]"), "Q")
+        page.type("Q")
         page.press("enter")
         page.wait_for("window.heard.length > 2")
-        self.assertEqual(page.js("window.heard[window.heard.length - 1]"), "Sysops Name :")
+        time.sleep(0.3)
+        self.assertEqual(page.js("window.heard.slice(1)"), ["deleted Q", "Sysops Name, empty"])
 
         # The screen in the tree: a text box that names the key that leaves it.
         screen = [n for n in page.b.call("Accessibility.getFullAXTree")["nodes"]
@@ -355,6 +357,14 @@ class Starts(unittest.TestCase):
                               (missing["zyphgen.js"], "zyphgen.js, the program, did not load")]:
                 with self.subTest(url):
                     page = Page(test_page.browser, url, starts=False)
+                    if url.startswith("file:"):
+                        # The site's modules cannot load from disk: the page's words in its
+                        # markup stay, and appear.
+                        page.wait_for("""(() => { const p = document.getElementById('cannot-run');
+                            return !p.hidden && getComputedStyle(p).visibility === 'visible'; })()""",
+                                      what="the words for a page that cannot run")
+                        self.assertIn(says, page.js("document.getElementById('cannot-run').textContent"))
+                        continue
                     page.wait_for("typeof zyphgenPage === 'object' && zyphgenPage.failure !== null",
                                   what="the reason")
                     self.assertIn(says, status(page))
