@@ -199,6 +199,59 @@ class Phone(unittest.TestCase):
             phone.close()
 
 
+class Layout(unittest.TestCase):
+    """The page within the window whatever is under the screen: a download offered, the
+    status saying so, at desktop sizes and on a phone upright and on its side."""
+
+    def check(self, page, size):
+        page.js("""localStorage.setItem('zyphgen-answer-files', JSON.stringify([['Zyph_mem.APP', 'b2s='],
+            ['zyph_bbs.req', 'b2s=']])); true""")
+        page = fresh_page(page.b)
+        page.wait_for("document.querySelectorAll('#files a').length === 2")
+        shape = page.js("""(() => {
+            const box = el => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+            const inside = el => { const r = el.getBoundingClientRect(), p = el.closest('#below') || document.body;
+                                   const q = p.getBoundingClientRect();
+                                   return r.top >= Math.max(0, q.top) - 0.5 && r.bottom <= Math.min(innerHeight, q.bottom) + 0.5; };
+            const s = document.scrollingElement;
+            return { width: innerWidth, height: innerHeight, scrollWidth: s.scrollWidth, scrollHeight: s.scrollHeight,
+                     screen: box(document.getElementById('display')),
+                     link: inside(document.querySelector('#files a')), status: inside(document.getElementById('status')) };
+            })()""")
+        self.assertLessEqual(shape["scrollHeight"], shape["height"], (size, shape))
+        self.assertLessEqual(shape["scrollWidth"], shape["width"], (size, shape))
+        left, top, right, bottom = shape["screen"]
+        self.assertGreaterEqual(top, -0.5, (size, shape))
+        self.assertLessEqual(bottom, shape["height"] + 0.5, (size, shape))
+        self.assertTrue(shape["link"] and shape["status"], (size, shape))
+        # Whole steps of 4 x 3 dots: crisp at any size.
+        self.assertAlmostEqual((right - left) % 4, 0, delta=0.05, msg=(size, shape))
+        self.assertAlmostEqual((right - left) * 3 / 4, bottom - top, delta=0.5, msg=(size, shape))
+        page.js("localStorage.clear(); true")
+
+    def test_desktop_sizes_with_a_download_have_no_overflow(self):
+        b = test_page.browser
+        try:
+            for size in [(1280, 912), (1000, 657), (800, 500), (1920, 1080)]:
+                with self.subTest(size=size):
+                    b.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
+                           deviceScaleFactor=1, mobile=False)
+                    self.check(fresh_page(b), size)
+        finally:
+            b.call("Emulation.clearDeviceMetricsOverride")
+
+    def test_a_phone_upright_and_on_its_side_with_a_download_has_no_overflow(self):
+        for size in [(390, 844), (844, 340), (844, 390)]:
+            with self.subTest(size=size):
+                phone = Browser(phone=size)
+                try:
+                    page = fresh_page(phone)
+                    self.check(page, size)
+                    fits(self, fresh_page(phone))
+                finally:
+                    phone.close()
+
+
 def compose(browser, text):
     """An input method's word as it stands, not yet finished."""
     browser.call("Input.imeSetComposition", text=text, selectionStart=len(text), selectionEnd=len(text))
@@ -229,7 +282,8 @@ def fits(test, page):
         test.assertLessEqual(bottom, shape["height"] + 0.5, name)
     left, top, right, bottom = shape["screen"]
     test.assertAlmostEqual((right - left) / (bottom - top), 4 / 3, delta=0.02)
-    test.assertGreater(right - left, shape["width"] * 0.55)  # not a postage stamp
+    # Not a postage stamp: as wide as the keys leave room for, or as high as the window.
+    test.assertTrue(right - left > shape["width"] * 0.55 or bottom - top > shape["height"] * 0.9, shape)
     test.assertGreaterEqual(shape["smallest"], 44)  # big enough to hit
 
 
