@@ -40,6 +40,7 @@ test_packages=(
   # the black-box tests in real terminals (with Xvfb and xdotool above); Debian 13 has no
   # mlterm, so it is taken where the release offers it ('?') and its test skips elsewhere
   xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
+  systemd:/usr/bin/systemd-socket-activate     # the door's units: systemd-analyze, socket activation
 )
 
 clang_packages=(
@@ -86,9 +87,21 @@ done
 [ ${#missing[@]} -eq 0 ] && [ ${#broken[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
+  # Only the packages need root: the build and the run stay the user's, in the user's
+  # checkout, so the commands named here install and nothing else.
+  self="$(cd "$(dirname "$0")" && pwd)/install-deps.sh"
+  [ "$self" -ef "$PWD/scripts/install-deps.sh" ] && self=scripts/install-deps.sh
+  case "${1:-test}" in
+    run) next="bash scripts/run.sh" ;; web) next="bash scripts/web.sh" ;;
+    clang) next="bash scripts/test.sh clang" ;; *) next="bash scripts/test.sh" ;;
+  esac
   echo "zyphgen needs these Debian packages: ${missing[*]} ${broken[*]}" >&2
-  echo "Run this script as root, or install them as root with" >&2
-  echo "  DEBIAN_FRONTEND=noninteractive apt-get install ${missing[*]} ${broken[*]}" >&2
+  echo "Install them as root (nothing is built as root), with sudo or in a root shell:" >&2
+  echo "  sudo bash $self ${1:-test}" >&2
+  echo "or with apt-get alone:" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  [ ${#broken[@]} -eq 0 ] || echo "  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --reinstall ${broken[*]}" >&2
+  echo "then, as yourself again: $next" >&2
   exit 1
 fi
 

@@ -5,6 +5,21 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" run
+# Root installs the packages but builds nothing in another user's checkout: build/ and run/
+# would be root's, and that user's next run could not write them.
+owner="$(stat -c %U "$top")"
+if [ "$(id -u)" -eq 0 ] && [ "$owner" != root ]; then
+  echo "The packages zyphgen needs are installed. Build and run it as $owner, not as root:" >&2
+  echo "  bash scripts/run.sh" >&2
+  exit 0
+fi
+for folder in "$top/build" "$top/run"; do
+  if [ -e "$folder" ] && ! [ -w "$folder" ]; then
+    echo "$folder belongs to $(stat -c %U "$folder") (an earlier run as root?), so this run cannot write it;" >&2
+    echo "remove it as its owner (sudo rm -r $folder) and run this again" >&2
+    exit 1
+  fi
+done
 echo "Building zyphgen in build/ (the first build takes a while) ..." >&2
 # A build/ made before (by the plain cmake commands, say) keeps its generator.
 generator=(-G Ninja)

@@ -23,7 +23,6 @@ from test_files import THREE_LINES, three_fields_ended
 from test_shell import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
-DOOR_DOC = os.path.join(TOP, "docs", "door.md")
 MENU_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "2-menu.xb")
 TOOLS = {"telnet": "/usr/bin/telnet", "telnetd": "/usr/sbin/telnetd", "inetd": "/usr/sbin/inetutils-inetd",
          "socat": "/usr/bin/socat", "ssh": "/usr/bin/ssh", "sshd": "/usr/sbin/sshd",
@@ -43,13 +42,17 @@ REQUEST_FILE = (b" zyph  [ReQueSTS]\r\n\r\n"
                 b"        : \r\n")
 
 
-def door_script(callers):
-    """The door script of docs/door.md, its two settings made for this test."""
-    with open(DOOR_DOC, encoding="utf-8") as f:
-        script = re.search(r"```sh\n(#!/bin/sh\n.*?)```", f.read(), re.S).group(1)
-    for name, value in (("callers", callers), ("program", os.path.abspath(ZYPHGEN))):
+DOOR_SCRIPT = os.path.join(TOP, "packaging", "zyphgen-door")
+
+
+def door_script(callers, music=""):
+    """The shipped door script, its settings made for this test as a sysop would edit them:
+    the callers' folder, the music, and the program (which the install writes in)."""
+    with open(DOOR_SCRIPT, encoding="utf-8") as f:
+        script = f.read()
+    for name, value in (("callers", callers), ("music", music), ("program", os.path.abspath(ZYPHGEN))):
         script, count = re.subn(r"^%s=.*$" % name, "%s=%s" % (name, shlex.quote(value)), script, flags=re.M)
-        assert count == 1, "docs/door.md's script has no one %s= setting" % name
+        assert count == 1, "packaging/zyphgen-door has no one %s= setting" % name
     return script
 
 
