@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from page import Browser, Page, Server, CTRL, SHIFT, SITE, STRICT_CSP, TOP
+from page import Browser, Page, Server, ALT, CTRL, SHIFT, SITE, STRICT_CSP, TOP
 import test_page
 from test_page import PROMPT_CURSOR, fresh_page, to_menu, wait_for_screen
 from harness import Session, read_bytes  # the native program's, on the path test_page gives
@@ -98,6 +98,13 @@ class BrowsersKeys(unittest.TestCase):
             ("I", "KeyI", 73, CTRL | SHIFT, False),    # the browser's tools
             ("v", "KeyV", 86, CTRL, False),            # paste
             ("h", "KeyH", 72, CTRL, True),             # the PC's Ctrl+H
+            ("e", "KeyE", 69, CTRL, True),             # and its Ctrl+E
+            # The address bar, tabs, windows, reload, find, print, save; tab switch, history.
+            ("l", "KeyL", 76, CTRL, False), ("t", "KeyT", 84, CTRL, False), ("n", "KeyN", 78, CTRL, False),
+            ("w", "KeyW", 87, CTRL, False), ("r", "KeyR", 82, CTRL, False), ("f", "KeyF", 70, CTRL, False),
+            ("p", "KeyP", 80, CTRL, False), ("s", "KeyS", 83, CTRL, False),
+            ("Tab", "Tab", 9, CTRL, False),
+            ("ArrowLeft", "ArrowLeft", 37, ALT, False), ("ArrowRight", "ArrowRight", 39, ALT, False),
             ("F1", "F1", 112, 0, True),
             ("F6", "F6", 117, 0, True),                # the page's: out to its controls
         ]
@@ -108,6 +115,22 @@ class BrowsersKeys(unittest.TestCase):
         for (key, _, _, _, kept), (_, prevented) in zip(cases, seen):
             with self.subTest(key):
                 self.assertEqual(prevented, kept)
+
+    def test_a_key_the_keyboard_map_lacks_arrives_as_its_text(self):
+        # A remote desktop's or an on-screen keyboard's character: the key is named "\0" or
+        # "Unidentified", and the character comes as the text input's.
+        page = fresh_page()
+        to_menu(page)
+        page.type("3")
+        page.type("M")
+        page._key("\u0000", "", 0, "\u00fc", 0)
+        page._key("Unidentified", "", 0, "\u00e9", 0)
+        page.type("1\r")
+        for answer in REQUEST[1:]:
+            page.type(answer)
+        wait_for_screen(page, "2-menu.xb")
+        lines = page.file_bytes("zyph_bbs.req").split(b"\r\n")
+        self.assertEqual(lines[2], b"bbs name       : M\x81\x821")
 
     def test_ctrl_v_pastes_through_the_browsers_own_paste(self):
         page = fresh_page()
@@ -340,6 +363,23 @@ class ScreenReader(unittest.TestCase):
                   if n.get("name", {}).get("value") == "zyphgen's screen"]
         self.assertEqual([n["role"]["value"] for n in screen], ["textbox"])
         self.assertIn("F6 moves from the screen", screen[0]["description"]["value"])
+
+    def test_a_paste_cut_short_says_how_much_did_not_fit(self):
+        page = fresh_page()
+        to_menu(page)
+        page.type("3")
+        page.wait_for("document.getElementById('announce').textContent.startsWith('BBS Name')")
+        page.js("""window.heard = []; new MutationObserver(() => {
+            const t = document.getElementById('announce').textContent; if (t) window.heard.push(t); })
+            .observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });""")
+        page.js("""(() => { const data = new DataTransfer(); data.setData('text/plain', 'z'.repeat(70));
+            document.getElementById('keys').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data })); })()""")
+        page.wait_for("window.heard.length > 0")
+        heard = page.js("window.heard")
+        self.assertRegex(heard[0], r"^pasted (\d+), (\d+) did not fit: field full$")
+        took, dropped = map(int, heard[0][len("pasted "):].split(" did")[0].split(", "))
+        self.assertEqual(took + dropped, 70)
+        self.assertGreater(took, 0)
 
     def test_axe_finds_no_serious_or_critical_violation(self):
         if not os.path.exists(AXE):
