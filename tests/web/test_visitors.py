@@ -469,6 +469,22 @@ class Starts(unittest.TestCase):
                 if each.folder != SITE:
                     shutil.rmtree(each.folder, ignore_errors=True)
 
+    def test_the_single_file_served_under_a_strict_policy_says_why_it_cannot_run(self):
+        folder = tempfile.mkdtemp(prefix="zyphgen-single-")
+        shutil.copy(SINGLE, folder)
+        strict = Server(folder, headers={"Content-Security-Policy": STRICT_CSP})
+        try:
+            page = Page(test_page.browser, strict.url + "zyphgen.html", starts=False)
+            page.wait_for("document.readyState === 'complete'")
+            time.sleep(0.5)
+            words = page.js("""(() => { const p = document.getElementById('cannot-run');
+                return !p.hidden && getComputedStyle(p).visibility === 'visible' ? p.textContent : null; })()""")
+            self.assertIsNotNone(words)
+            self.assertIn("Content-Security-Policy refuses scripts inside a page", " ".join(words.split()))
+        finally:
+            strict.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_the_single_file_page_works_from_disk(self):
         page = Page(test_page.browser, "file://" + SINGLE)
         page.wait_for("zyphgenPage.demoModuleReady", what="the demo module inside")

@@ -61,7 +61,7 @@ def joined_modules(read):
         if re.search(r"^\s*(import|export)\b", body, re.M):
             sys.exit(name + " has an import or export this joining does not read")
         parts.append("// " + name + "\n" + body.strip() + "\n")
-    return "\n".join(parts)
+    return [name for name, _ in order], "\n".join(parts)
 
 
 def main():
@@ -83,12 +83,20 @@ def main():
     cannot_run = re.search(r'<p id="cannot-run">.*?</p>', html, re.S)
     if not cannot_run:
         sys.exit("index.html no longer holds its cannot-run words")
+    # The site's page asks for every module at once, rather than one level of imports after
+    # another: its list must be the modules the entry imports. Inside the kept file there is
+    # nothing to fetch.
+    modules, script = joined_modules(read)
+    preloaded = re.findall(r'<link rel="modulepreload" href="([\w.-]+)">\n', html)
+    if sorted(preloaded) != sorted(modules):
+        sys.exit("index.html preloads %s, the page's modules are %s" % (sorted(preloaded), sorted(modules)))
+    html = re.sub(r'<link rel="modulepreload" href="[\w.-]+">\n', "", html)
     replacements = [
         (cannot_run.group(0), SINGLE_CANNOT_RUN),
         ('<link rel="stylesheet" href="zyphgen-page.css">', "<style>\n" + read("zyphgen-page.css") + "</style>"),
         ('<script src="zyphgen.js" defer></script>',
          '<script type="application/octet-stream" id="demo-module">' + demo + "</script>\n" + inline_script(glue)),
-        ('<script type="module" src="zyphgen-page.js"></script>', inline_script(joined_modules(read), ' type="module"')),
+        ('<script type="module" src="zyphgen-page.js"></script>', inline_script(script, ' type="module"')),
     ]
     for old, new in replacements:
         if old not in html:
