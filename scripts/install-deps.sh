@@ -55,6 +55,7 @@ web_packages=(
   dpkg-dev:/usr/bin/dpkg-source               # unpacking libxmp's source package
   gzip:/usr/bin/gzip python3:/usr/bin/python3
   chromium:/usr/bin/chromium python3-websocket:/usr/lib/python3/dist-packages/websocket  # the page's tests
+  firefox-esr:/usr/bin/firefox-esr webkit2gtk-driver:/usr/bin/WebKitWebDriver  # the page in Firefox and WebKit
 )
 
 case "${1:-test}" in

@@ -23,6 +23,7 @@ CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 WIDTH, HEIGHT = 720, 400
 # What the tests read of a run, put in each page before its own scripts (the page has no hook).
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.js")
+PROBE_NAME = "zyphgen-test-probe.js"
 
 # KeyboardEvent.key and .code, and Windows' virtual key code, for the keys the tests press.
 NAMED_KEYS = {
@@ -41,6 +42,28 @@ PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHT
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
     extra_headers = {}
+    # For a browser that cannot put the probe in a page itself: the server puts it first in
+    # the page's head.
+    with_probe = False
+
+    def do_GET(self):
+        path = self.path.split("?")[0]
+        if self.with_probe and path == "/" + PROBE_NAME:
+            with open(PROBE, "rb") as f:
+                return self._send(f.read(), "text/javascript")
+        if self.with_probe and path in ("/", "/index.html"):
+            with open(os.path.join(self.directory, "index.html"), "rb") as f:
+                html = f.read()
+            return self._send(html.replace(b"<head>", b'<head>\n<script src="%s"></script>' % PROBE_NAME.encode(), 1),
+                              "text/html; charset=utf-8")
+        return super().do_GET()
+
+    def _send(self, body, kind):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def end_headers(self):
         for name, value in self.extra_headers.items():
@@ -59,9 +82,10 @@ STRICT_CSP = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
 class Server:
     """build-web/site/ on 127.0.0.1, on a free port, with `headers` on every answer."""
 
-    def __init__(self, folder=SITE, headers=None):
+    def __init__(self, folder=SITE, headers=None, probe=False):
         self.folder = folder
-        handler = functools.partial(type("Handler", (Quiet,), {"extra_headers": headers or {}}), directory=folder)
+        handler = functools.partial(type("Handler", (Quiet,), {"extra_headers": headers or {}, "with_probe": probe}),
+                                    directory=folder)
         self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
@@ -253,7 +277,17 @@ class Page:
     # What the screen shows in its own 720 x 400 dots: the canvas, and the cursor's element
     # over it where it is seen, read back from where the page laid it out.
     def pixels(self):
-        encoded = self.js("""(() => {
+        return Picture(base64.b64decode(self.js(PIXELS_JS)))
+
+    def file_bytes(self, name):
+        """The bytes behind the download link for `name`, fetched as a person's download is."""
+        encoded = self.js(FILE_JS % json.dumps(name))
+        return None if encoded is None else base64.b64decode(encoded)
+
+
+# What the screen shows in its own 720 x 400 dots: the canvas, and the cursor's element over
+# it where it is seen, read back from where the page laid it out. Any engine evaluates it.
+PIXELS_JS = """(() => {
             const canvas = document.getElementById('screen');
             const d = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
             const cursor = document.getElementById('cursor');
@@ -272,20 +306,17 @@ class Page:
             let s = '';
             for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
             return btoa(s);
-        })()""")
-        return Picture(base64.b64decode(encoded))
+        })()"""
 
-    def file_bytes(self, name):
-        """The bytes behind the download link for `name`, fetched as a person's download is."""
-        encoded = self.js("""(async () => {
+# The bytes behind the download link for a name, base64, or null.
+FILE_JS = """(async () => {
             const link = [...document.querySelectorAll('#files a')].find(a => a.download === %s);
             if (!link) return null;
             const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
             let s = '';
             for (const b of bytes) s += String.fromCharCode(b);
             return btoa(s);
-        })()""" % json.dumps(name))
-        return None if encoded is None else base64.b64decode(encoded)
+        })()"""
 
 
 class Picture:
