@@ -89,6 +89,12 @@ TEST(ScreenText, AFieldIsItsOwnLabelAndWhatItHolds) {
     // A new screen with the cursor in a field says that field before the rest.
     const std::string words = presenters::web::ScreenWords(text, 8, 23);
     EXPECT_EQ(words.rfind("realname, empty.", 0), 0u) << words;
+    // A box drawn around an empty answer holds nothing.
+    for (int column = 0; column < 80; ++column) text.Put(column, 24, ' ', 0x07);
+    const std::string prompt = "want some muzic : [ ]";
+    for (std::size_t i = 0; i < prompt.size(); ++i) text.Put(static_cast<int>(i), 24, static_cast<std::uint8_t>(prompt[i]), 0x07);
+    EXPECT_EQ(presenters::web::FieldWords(presenters::web::FieldAt(text, 24, 19)), "want some muzic, empty");
+    for (int column = 0; column < 80; ++column) text.Put(column, 24, ' ', 0x07);
     // Where no colon leads to the cursor there is no field.
     EXPECT_EQ(presenters::web::FieldAt(text, 24, 10).label, "");
 }

@@ -99,8 +99,10 @@ class Server:
 class Browser:
     """One headless Chromium with a fresh profile, and its one page."""
 
-    def __init__(self, phone=None):
-        """`phone`: (width, height) of a phone's screen, touch its input, a phone's browser."""
+    def __init__(self, phone=None, desk=None):
+        """`phone`: (width, height) of a phone's screen, touch its input, a phone's browser.
+        `desk`: (command prefix, environment) to run a shown Chromium on a desktop of its
+        own, its accessibility on, for a screen reader there."""
         self.profile = tempfile.mkdtemp(prefix="zyphgen-chromium-")
         args = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -108,8 +110,13 @@ class Browser:
                 "--remote-allow-origins=*", "--window-size=1000,700", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+        env = None
+        if desk:
+            prefix, env = desk
+            args = prefix + [a for a in args if a not in ("--headless", "--disable-gpu")] + \
+                ["--force-renderer-accessibility", "--window-position=0,0"]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=subprocess.DEVNULL, start_new_session=True, env=env)
         port = self._devtools_port()
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
         page = next(t for t in targets if t["type"] == "page")

@@ -257,7 +257,9 @@ Field FieldAt(const pc::TextBuffer& text, int row, int column) {
     // A value past the cell belongs to the next field.
     if (from > static_cast<std::size_t>(column) + 1 && from < cells.size()) to = from;
     const Text label = Trim(cells.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin + 1)));
-    const Text value = from < cells.size() ? Trim(cells.substr(from, to - from)) : Text{};
+    Text value = from < cells.size() ? Trim(cells.substr(from, to - from)) : Text{};
+    // An empty box drawn around the field ("[ ]") holds nothing.
+    if (std::none_of(value.begin(), value.end(), IsLetterOrDigit)) value.clear();
     std::string words;
     for (const Piece& p : RowPieces(label)) words += (words.empty() ? "" : " ") + Utf8(p.text);
     if (words.empty()) return {};
@@ -285,11 +287,10 @@ std::string ScreenWords(const pc::TextBuffer& text, int row, int column) {
         if (!line.empty()) rest.push_back(Sentence(line));
     }
     std::string out = Joined(entries, " ");
-    if (row >= 0) {
-        const Field field = FieldAt(text, row, column);
-        const std::string here = field.label.empty() ? ScreenRowText(text, row) : FieldWords(field);
-        if (!here.empty()) out += (out.empty() ? "" : " ") + Sentence(here);
-    }
+    // The field the cursor is in comes next; a cursor in no field adds nothing: its row is
+    // among the rest.
+    const Field field = row >= 0 ? FieldAt(text, row, column) : Field{};
+    if (!field.label.empty()) out += (out.empty() ? "" : " ") + Sentence(FieldWords(field));
     const std::string others = Joined(rest, " ");
     if (!others.empty()) out += (out.empty() ? "" : " ") + others;
     return out;

@@ -85,18 +85,22 @@ function makeFolder(inst) {
   });
 }
 
-function finish(inst) {
+// `toButton`: the focus moves to "Run again". A run that ended in good order leaves it on
+// the screen, so that a screen reader reads the closing screen rather than the button and
+// what lies about it; Enter there runs again.
+function finish(inst, toButton = true) {
   inst.ended = true;
   clearTimeout(inst.blinkTimer);
   closeAudio(inst);
   again.hidden = false;
-  again.focus();
+  if (toButton || document.activeElement !== keys) again.focus();
 }
 
 function ended(inst, code) {
   settled(inst);
-  finish(inst);
-  say('The run ended with exit code ' + code + '.');
+  finish(inst, false);
+  // Short: a screen reader says it beside the closing screen.
+  say('The run ended with exit code ' + code + '.' + (document.activeElement === keys ? ' Enter runs again.' : ''));
 }
 
 // A run that cannot go on (a trap, an abort) or never got going.
@@ -176,6 +180,11 @@ window.addEventListener('error', e => { if (run && !run.ended) died(run, e.error
 window.addEventListener('unhandledrejection', e => { if (run && !run.ended) died(run, e.reason); });
 
 const live = () => (run && run.ready && !run.ended ? run : null);
+keys.addEventListener('keydown', e => {
+  if (e.key !== 'Enter' || !run || !run.ended || e.shiftKey || e.ctrlKey || e.altKey || e.metaKey) return;
+  e.preventDefault();
+  start();
+});
 listen(live);
 askBeforeLeaving(() => run && !run.ended && run.typed);
 
