@@ -25,10 +25,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
 
-import harness  # noqa: E402
-from harness import Session  # noqa: E402
+from support import harness  # noqa: E402
+from support.harness import Session  # noqa: E402
 
 TELNET, TELNETD, SOCAT = "/usr/bin/telnet", "/usr/sbin/telnetd", "/usr/bin/socat"
 CHANGES = [("intro to menu", b" ", 2 * 64 * 0.003), ("menu to information", b"4", 64 * 0.005 + 64 * 0.003)]

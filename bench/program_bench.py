@@ -34,10 +34,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
 
-import harness  # noqa: E402
-from harness import Session  # noqa: E402
+from support import harness  # noqa: E402
+from support.harness import Session  # noqa: E402
 
 PROMPT = "want some muzic :"
 MENU_LINE = "[ 1 ]  member application"

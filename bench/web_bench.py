@@ -25,9 +25,10 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))  # the page's tests' own waits
 
-from page import SITE, Browser, Page, Server  # noqa: E402
+from support.browser import SITE, Browser, Page, Server  # noqa: E402
 import test_page  # noqa: E402
 
 def page_files():

@@ -22,7 +22,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "window"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "window"))  # the window tests' desktop
 
 WAYS = [("framebuffer", {}), ("GL texture", {"SDL_FRAMEBUFFER_ACCELERATION": "1"})]
 

@@ -107,7 +107,7 @@ void CheckSplitFeeding(const std::uint8_t* bytes, std::size_t count, bool cp437,
         decoder.Feed(bytes + at, piece, now, sink);
         at += piece;
         const std::uint64_t deadline = decoder.Deadline();
-        Require(deadline == 0 || (deadline > now && deadline <= now + KeyDecoder::kEscTimeoutUs));
+        Require(deadline == 0 || (deadline > now && deadline <= now + fuzz::kLongestWaitUs));
         if (deadline != 0) {
             // Nothing is due before its deadline.
             const std::size_t before = sink.events.size();
@@ -122,8 +122,8 @@ void CheckSplitFeeding(const std::uint8_t* bytes, std::size_t count, bool cp437,
     Require(sink.events == whole);
 
     // Nothing pending and nothing fed: nothing comes out.
-    decoder.Feed(bytes, 0, now + 10 * KeyDecoder::kEscTimeoutUs, sink);
-    decoder.Tick(now + 20 * KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Feed(bytes, 0, now + 10 * fuzz::kLongestWaitUs, sink);
+    decoder.Tick(now + 20 * fuzz::kLongestWaitUs, sink);
     Require(sink.events == whole);
 }
 
@@ -133,7 +133,7 @@ void CheckByteByByte(const std::uint8_t* bytes, std::size_t count, bool cp437, c
     decoder.SetCp437(cp437);
     RecordingSink sink;
     for (std::size_t i = 0; i < count; ++i) decoder.Feed(bytes + i, 1, fuzz::kStartUs, sink);
-    decoder.Tick(fuzz::kStartUs + KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(fuzz::kStartUs + fuzz::kLongestWaitUs, sink);
     Require(sink.events == whole);
 }
 
@@ -147,9 +147,9 @@ void CheckPiecesAreIndependent(const std::uint8_t* bytes, std::size_t count, boo
     decoder.SetCp437(cp437);
     RecordingSink sink;
     decoder.Feed(bytes, cut, fuzz::kStartUs, sink);
-    const std::uint64_t later = fuzz::kStartUs + KeyDecoder::kEscTimeoutUs + seed;
+    const std::uint64_t later = fuzz::kStartUs + fuzz::kLongestWaitUs + seed;
     decoder.Feed(bytes + cut, count - cut, later, sink);
-    decoder.Tick(later + KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(later + fuzz::kLongestWaitUs, sink);
     auto expected = DecodeWhole(bytes, cut, cp437, false);
     const auto rest = DecodeWhole(bytes + cut, count - cut, cp437, false);
     expected.insert(expected.end(), rest.begin(), rest.end());
@@ -206,7 +206,7 @@ void CheckEnterTakesItsLineFeed(const std::uint8_t* bytes, std::size_t count, bo
         from = i + 1;
     }
     decoder.Feed(bytes + from, count - from, fuzz::kStartUs, sink);
-    decoder.Tick(fuzz::kStartUs + KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(fuzz::kStartUs + fuzz::kLongestWaitUs, sink);
     Require(sink.events == whole);
 }
 

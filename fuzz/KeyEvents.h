@@ -31,6 +31,8 @@ inline void Require(bool holds) {
 }
 
 inline constexpr std::uint64_t kStartUs = 1'000'000;
+// The longest the decoder waits for the rest of anything: a control string's time-out.
+inline constexpr std::uint64_t kLongestWaitUs = presenters::terminal::KeyDecoder::kStringTimeoutUs;
 
 // The events of `count` bytes fed at once to a fresh decoder, then left alone until whatever
 // was pending has timed out.
@@ -41,7 +43,7 @@ inline std::vector<KeyEvent> DecodeWhole(const std::uint8_t* bytes, std::size_t 
     decoder.ExpectCursorReport(expectReport);
     RecordingSink sink;
     decoder.Feed(bytes, count, kStartUs, sink);
-    decoder.Tick(kStartUs + presenters::terminal::KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(kStartUs + kLongestWaitUs, sink);
     Require(decoder.Deadline() == 0);
     return sink.events;
 }

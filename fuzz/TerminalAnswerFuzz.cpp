@@ -1,11 +1,15 @@
-// The terminal's answer to the start-up probe, a cursor-position report, arriving among
-// whatever the user types, on a UTF-8 or a CP437 line, awaited or not.
+// The terminal's answers arriving among whatever the user types, on a UTF-8 or a CP437 line,
+// in the probe or long after it: a cursor-position report (awaited or not), or any other
+// answer -- a control string (OSC, DCS, APC, PM, ended by ST, BEL or a bare ESC), device
+// attributes, a status or mode report. None may become a key or change the keys around it.
 //
-// Input: a flags byte (bit 0: CP437, bit 1: a report is awaited), the lengths of the typing
-// before the report, of its row and of its column, then the bytes: typing, row digits,
-// column digits, typing.
+// Input: a flags byte (bit 0: CP437, bit 1: a report is awaited, bit 2: another answer, bits
+// 3-7 which), the length of the typing before the answer, then for a report the lengths of its
+// row and column, for another answer the length of its body; then the bytes: typing, the
+// report's digits or the answer's body, typing.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "KeyEvents.h"
@@ -50,12 +54,113 @@ void CheckNumber(int reported, const Number& sent) {
     else Require(reported == sent.value);
 }
 
+// What a string answer's sink hears, beside the keys.
+class StringSink : public fuzz::RecordingSink {
+public:
+    std::vector<std::vector<std::uint8_t>> strings;
+    void OnControlString(char introducer, std::string_view body) override {
+        std::vector<std::uint8_t> s{static_cast<std::uint8_t>(introducer)};
+        s.insert(s.end(), body.begin(), body.end());
+        strings.push_back(s);
+    }
+};
+
+std::vector<std::uint8_t> Bytes(const char* text) {
+    std::vector<std::uint8_t> v;
+    while (*text) v.push_back(static_cast<std::uint8_t>(*text++));
+    return v;
+}
+
+// An answer other than a cursor report, built from `body`, and the string the sink must hear
+// for it (none for the reports).
+struct Answer {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> string;
+};
+
+Answer OtherAnswer(std::uint8_t kind, const std::vector<std::uint8_t>& raw) {
+    static const char* const kReports[] = {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;388;0c", "\x1b[0n",
+                                           "\x1b[?10n", "\x1b[?2026;2$y", "\x1b[=67;84;101;114;109;1316c",
+                                           "\x1b[?1;2c", "\x1b[<0;10;5M"};
+    Answer a;
+    const int form = kind % 12;
+    if (form >= 8) {
+        const std::size_t n = sizeof kReports / sizeof kReports[0];
+        a.bytes = Bytes(kReports[(kind / 12 * 4 + form - 8) % n]);
+        return a;
+    }
+    // A string: its introducer, a printable body, and one of its ends.
+    static const std::uint8_t kIntroducers[] = {']', 'P', '_', '^'};
+    const std::uint8_t introducer = kIntroducers[form % 4];
+    // A DCS answer begins as the terminals' do, an OSC answer with its number.
+    static const char* const kDcsStarts[] = {"1$r", "0$r", "1+r", "0+r", ">|", "!|"};
+    std::vector<std::uint8_t> body;
+    if (introducer == 'P') body = Bytes(kDcsStarts[(raw.empty() ? 0 : raw[0]) % 6]);
+    if (introducer == ']') body.push_back(static_cast<std::uint8_t>('0' + (raw.empty() ? 4 : raw[0]) % 10));
+    for (std::size_t i = 1; i < raw.size(); ++i) body.push_back(static_cast<std::uint8_t>(0x20 + raw[i] % 0x5F));
+    if (body.empty()) body.push_back('1');
+    a.bytes = {kEsc, introducer};
+    a.bytes.insert(a.bytes.end(), body.begin(), body.end());
+    switch ((kind / 12) % 3) {
+    case 0: a.bytes.insert(a.bytes.end(), {kEsc, '\\'}); break;
+    case 1: a.bytes.push_back(7); break;
+    default:
+        // Ended by a bare ESC that begins the attributes answer after it, as rxvt-unicode does.
+        for (const std::uint8_t b : Bytes("\x1b\x1b[?1;2c")) a.bytes.push_back(b);
+        break;
+    }
+    if (body.size() <= presenters::terminal::KeyDecoder::kMaxStringBody) {
+        a.string = {introducer};
+        a.string.insert(a.string.end(), body.begin(), body.end());
+    }
+    return a;
+}
+
+// Any answer, alone and among typing: no key, no break, its string heard whole, and the
+// typing around it decoded as if it were not there.
+void CheckOtherAnswer(const std::vector<std::uint8_t>& before, const Answer& answer,
+                      const std::vector<std::uint8_t>& after, bool cp437, bool expect) {
+    presenters::terminal::KeyDecoder decoder;
+    decoder.SetCp437(cp437);
+    decoder.ExpectCursorReport(expect);
+    StringSink sink;
+    decoder.Feed(answer.bytes.data(), answer.bytes.size(), fuzz::kStartUs, sink);
+    decoder.Tick(fuzz::kStartUs + fuzz::kLongestWaitUs, sink);
+    Require(sink.events.empty());
+    if (answer.string.empty()) Require(sink.strings.empty());
+    else Require(sink.strings.size() == 1 && sink.strings[0] == answer.string);
+
+    std::vector<std::uint8_t> stream = before;
+    stream.insert(stream.end(), answer.bytes.begin(), answer.bytes.end());
+    stream.insert(stream.end(), after.begin(), after.end());
+    auto expected = DecodeWhole(before.data(), before.size(), cp437, expect);
+    const auto tail = DecodeWhole(after.data(), after.size(), cp437, expect);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    Require(DecodeWhole(stream.data(), stream.size(), cp437, expect) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     const bool cp437 = (data[0] & 1) != 0;
     const bool expect = (data[0] & 2) != 0;
+    if ((data[0] & 4) != 0) {
+        std::size_t rest = size - 3;
+        const std::uint8_t* at = data + 3;
+        auto take = [&](std::size_t wanted) {
+            const std::size_t n = wanted < rest ? wanted : rest;
+            const std::uint8_t* start = at;
+            at += n;
+            rest -= n;
+            return std::vector<std::uint8_t>(start, start + n);
+        };
+        const auto before = take(data[1]);
+        const auto body = take(data[2]);
+        const auto after = take(rest);
+        CheckOtherAnswer(before, OtherAnswer(static_cast<std::uint8_t>(data[0] >> 3), body), after, cp437, expect);
+        return 0;
+    }
     std::size_t rest = size - 4;
     const std::uint8_t* at = data + 4;
     auto take = [&](std::size_t wanted) {

@@ -44,6 +44,14 @@ KEYS = {
     "utf8-broken": b"\x80\xbf" + b"\xc3" + b"a" + b"\xc0\x80" + b"\xed\xa0\x80" + b"\xf4\x90\x80\x80"
     + b"\xe2\x96" + ESC + b"[A" + b"\xf0\x9f\x98\x80",
     "paste": "Name: Zyph\r\tline ░ two\x7f\x7f\r".encode() + ESC + b"[200~x" + ESC + b"[201~",
+    "late-palette-answer": b"1" + ESC + b"]4;1;rgb:cdcd/0000/0000" + ESC + b"\\" + b"ab\r",
+    "string-ended-by-esc": ESC + b"]4;1;rgb:cdcd/0000/0000" + ESC + ESC + b"[?1;2c" + b"x",
+    "strings-every-kind": ESC + b"P1$r0 q" + ESC + b"\\" + ESC + b"P>|XTerm(388)" + ESC + b"\\" + ESC + b"_Gi=1;OK"
+    + ESC + b"\\" + ESC + b"^pm\x07" + ESC + b"]11;rgb:0000/0000/0000\x07",
+    "break-in-string": ESC + b"P\x03" + ESC + b"]\x03" + ESC + b"]4;1\x03;x" + ESC + b"\\" + ESC + b"]4\x18z",
+    "reports": ESC + b"[0n" + ESC + b"[?10n" + ESC + b"[?2026;2$y" + ESC + b"[=67;84;101;114;109;1316c"
+    + ESC + b"[?1;5R" + ESC + b"[<0;3;4M",
+    "endless-string": ESC + b"]" + b"4" * 300 + b"q",
 }
 
 CP437_KEYS = {
@@ -85,6 +93,29 @@ ANSWERS = {
 }
 
 for name, data in ANSWERS.items():
+    write("TerminalAnswerFuzz", name, data)
+
+
+# Other answers: flags bit 2, which one in bits 3-7 (a string's introducer and end, or a
+# report), the lengths of the typing before and of the body, then typing, body, typing.
+def other_answer(kind, before, body, after=b"", flags=0):
+    raw = bytes(c - 0x20 for c in body)
+    return bytes([4 | flags | kind << 3, len(before), len(raw)]) + before + raw + after
+
+
+OTHER_ANSWERS = {
+    "palette-st-among-keys": other_answer(0, b"1", b"4;1;rgb:cdcd/0000/0000", b"ab\r"),
+    "palette-bel": other_answer(12, b"", b"4;1;rgb:cdcd/0000/0000", b"x"),
+    "palette-bare-esc": other_answer(24, b"q", b"4;1;rgb:cdcd/0000/0000", b"w"),
+    "decrqss": other_answer(1, b"", b"1$r2 q", b"\xb0", flags=1),
+    "xtversion-after-esc": other_answer(1, ESC, b">|XTerm(388)", b"n"),
+    "apc": other_answer(14, b"", b"Gi=31;OK"),
+    "pm": other_answer(3, b"", b"note"),
+    "attributes": other_answer(8, b"a", b"", b"b"),
+    "syncterm": other_answer(21, b"\x82", b"", b"\x82", flags=1),
+}
+
+for name, data in OTHER_ANSWERS.items():
     write("TerminalAnswerFuzz", name, data)
 
 

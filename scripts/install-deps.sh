@@ -40,6 +40,8 @@ test_packages=(
   # the black-box tests in real terminals (with Xvfb and xdotool above); Debian 13 has no
   # mlterm, so it is taken where the release offers it ('?') and its test skips elsewhere
   xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
+  # the window's D-Bus test watches the program's system calls
+  strace:/usr/bin/strace
   systemd:/usr/bin/systemd-socket-activate     # the door's units: systemd-analyze, socket activation
 )
 
@@ -66,9 +68,19 @@ case "${1:-test}" in
   *) echo "usage: $0 [run|test|clang|web]" >&2; exit 2 ;;
 esac
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+installed() {
+  local status
+  status="$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" || return 1
+  [[ "$status" == *"install ok installed"* ]]
+}
 
-offered() { LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
+# The policy is read whole before it is searched: grep -q stops at the first match, and under
+# pipefail apt-cache, killed by the closed pipe, would make every package read as not offered.
+offered() {
+  local policy
+  policy="$(LC_ALL=C apt-cache policy "$1" 2>/dev/null)" || return 1
+  grep -q 'Candidate: [^(]' <<<"$policy"
+}
 
 missing=() broken=()
 for entry in "${entries[@]}"; do
@@ -106,24 +118,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-# apt-get, waiting up to ten minutes while another apt-get or dpkg holds its lock: dpkg's
-# lock through apt's own timeout, the package lists' lock (which that timeout does not
-# cover) by trying again.
-apt_get() {
-  local log waited=0
-  log="$(mktemp)"
-  until apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$log"; do
-    if [ "$waited" -ge 600 ] || ! grep -qiE 'could not get lock|unable to (acquire|lock)' "$log"; then
-      cat "$log" >&2
-      rm -f "$log"
-      return 1
-    fi
-    [ "$waited" -eq 0 ] && echo "install-deps.sh: another package manager is busy; waiting for it" >&2
-    sleep 5
-    waited=$((waited + 5))
-  done
-  rm -f "$log"
-}
+. "$(dirname "$0")/apt-wait.sh"
 
 # No package starts a service while we install: a policy-rc.d that refuses every start, as
 # Debian's chroot and image builders use (invoke-rc.d and deb-systemd-invoke both ask it).

@@ -8,6 +8,7 @@
 set -euo pipefail
 folder=$1
 ours=/etc/apt/sources.list.d/zyphgen-deb-src
+. "$(dirname "$0")/apt-wait.sh"
 
 # deb-src twins of the machine's own Debian entries, in the format each came in: deb822
 # stanzas from debian.sources (Types changed, every other field kept, disabled ones left out)
@@ -58,7 +59,7 @@ if [ -e "$ours.sources" ] || [ -e "$ours.list" ] || ! has_src; then
     echo "add one for libxmp's source by hand" >&2
     exit 1
   fi
-  [ $changed -eq 0 ] || apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
+  [ $changed -eq 0 ] || apt_get update -qq >&2
 fi
 
 # The archives the machine installs from, for the fallback below (the security archive has
@@ -84,7 +85,7 @@ fetch() {
   for version in ${installed:+"$installed"} "${offered[@]}"; do
     case " ${tried[*]} " in *" $version "*) continue ;; esac
     tried+=("$version")
-    if log+=$(apt-get "$@" source -qq "libxmp=$version" 2>&1)$'\n'; then
+    if log+=$(apt_get "$@" source -qq "libxmp=$version" 2>&1)$'\n'; then
       if [ "$version" != "$installed" ]; then
         echo "libxmp-source.sh: the source of libxmp ${installed:-(not installed)} cannot be had here; took $version$from instead" >&2
       fi
@@ -106,7 +107,7 @@ while read -r uri; do
   for suite in stable oldstable testing unstable; do
     echo "deb-src $uri $suite main" >"$private/sources.list"
     rm -rf "$private/lists"/*_*
-    apt-get "${options[@]}" update -qq >/dev/null 2>&1 || continue
+    apt_get "${options[@]}" update -qq >/dev/null 2>&1 || continue
     fetch " (from $uri $suite)" "${options[@]}"
   done
 done < <(own_uris)

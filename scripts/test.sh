@@ -19,10 +19,12 @@ cmake --build --preset "$preset"
 if [ "$preset" = debug ]; then
   ZYPH_WERROR=ON "$top/scripts/web.sh" build
 fi
-# Most black-box tests spend their time waiting on the program's fades, not on a core, so
-# even a 2-core machine runs four side by side.
-jobs="$(nproc)"
-[ "$jobs" -ge 4 ] || jobs=4
+# Most black-box tests spend their time waiting on the program's fades, a terminal's or a
+# browser's replies, not on a core: eight entries a core, at least 16 and at most 64 side
+# by side (on 2 cores, 16 take 37 s where 8 take 54).
+jobs=$(($(nproc) * 8))
+[ "$jobs" -ge 16 ] || jobs=16
+[ "$jobs" -le 64 ] || jobs=64
 ctest --preset "$preset" -j "$jobs"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a

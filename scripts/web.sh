@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # zyphgen in a web page. Installs what the page needs (scripts/web-deps.sh), builds libxmp
 # for the page from Debian's source package, builds the page into build-web/site/ and serves
-# it on http://127.0.0.1:8437/ (PORT overrides), with the Content-Security-Policy a careful
-# host would send; build-web/zyphgen.html is the page in one file, to keep and open from
+# it on http://127.0.0.1:8437/ (PORT overrides) with the Content-Security-Policy a careful
+# host would send, through the page's tests' own server (tests/support/site.py); build-web/zyphgen.html is the page in one file, to keep and open from
 # disk. `scripts/web.sh build` only builds;
 # `scripts/web.sh test` builds and runs the page's tests in headless Chromium, against the
 # native program at $ZYPHGEN (build-debug/zyphgen unless set).
@@ -44,14 +44,11 @@ PATCH
   touch "$stamp"
 fi
 
-# The build's own tools run under node. The toolchain's default adds a flag today's node
-# refuses, and a node with fetch makes the 3.1.6 loader fetch the .wasm as a URL, which
-# fails for a path: without fetch it reads the file. Warnings are errors when the test run
-# asks for it (ZYPH_WERROR=ON), not for someone who only wants the page.
-emcmake cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZYPH_WEB_XMP="$xmp" \
-  -DZYPH_WERROR="${ZYPH_WERROR:-OFF}" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
-cmake --build "$out"
+# The page's build is the web preset's (CMakePresets.json: emscripten's toolchain, the build's
+# own tools under node without fetch, libxmp from above). Warnings are errors when the test
+# run asks for it (ZYPH_WERROR=ON), not for someone who only wants the page.
+cmake --preset web -DZYPH_WERROR="${ZYPH_WERROR:-OFF}" >/dev/null
+cmake --build --preset web
 echo "the page is in $out/site/"
 
 case "${1:-}" in
@@ -65,23 +62,11 @@ case "${1:-}" in
         echo "axe-core could not be installed; the accessibility test is skipped" >&2
     fi
     cd "$top/tests/web"
-    # Debian's Python, which has the websocket and pyte packages the tests import.
-    exec /usr/bin/python3 -m unittest -v test_page test_visitors ;;
+    # Debian's Python, which has the websocket and pyte packages the tests import; through
+    # the suite's runner, as ctest runs them.
+    PYTHONPATH="$top/tests" exec /usr/bin/python3 -m support.run test_page test_visitors ;;
 esac
 port="${PORT:-8437}"
 echo "serving it on http://127.0.0.1:$port/ (Ctrl+C stops)"
-cd "$out/site"
-exec python3 - "$port" <<'SERVE'
-import http.server, sys
-
-class Site(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
-
-    def end_headers(self):
-        # What the page needs and no more: its own files, and WebAssembly compiled.
-        self.send_header("Content-Security-Policy", "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'")
-        self.send_header("X-Content-Type-Options", "nosniff")
-        super().end_headers()
-
-http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Site).serve_forever()
-SERVE
+# The tests' own server: the same Content-Security-Policy and WebAssembly's type.
+PYTHONPATH="$top/tests" exec python3 -m support.site "$port" "$out/site"

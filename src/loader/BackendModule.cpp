@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "os/SignalsBlocked.h"
@@ -87,22 +89,46 @@ bool HoldsEverySegment(int fd, off_t size) {
     return true;
 }
 
+bool HasElfMagic(int fd) {
+    unsigned char magic[SELFMAG];
+    return ::pread(fd, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) &&
+           std::memcmp(magic, ELFMAG, SELFMAG) == 0;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
 // The module at `path` opened for loading, once the file it names (its symlinks resolved)
 // and the folder that holds it pass; -1, with the reason, when they do not. The file is
 // loaded through this descriptor, so what was checked is what is mapped.
 int OpenTrusted(const std::string& path, std::string& error) {
     const std::string real = RealPath(path);
-    if (real.empty()) return -1;
+    if (real.empty()) {
+        error = path + " could not be opened: " + Reason(errno);
+        return -1;
+    }
     struct stat folder;
     if (::stat(real.substr(0, real.rfind('/') + 1).c_str(), &folder) != 0 || !OwnedSafely(folder)) {
         error = path + " is refused: its folder may be changed by other users";
         return -1;
     }
-    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return -1;
+    // Without waiting: a FIFO in the module's place would hold the run in the open until
+    // someone opened its other end. What it is, is then asked of what was opened.
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = path + " could not be opened: " + Reason(errno);
+        return -1;
+    }
     struct stat file;
-    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || !OwnedSafely(file)) {
+    if (::fstat(fd, &file) != 0) {
+        error = path + " could not be opened: " + Reason(errno);
+    } else if (S_ISDIR(file.st_mode)) {
+        error = path + " is refused: it is a folder, not a module";
+    } else if (!S_ISREG(file.st_mode)) {
+        error = path + " is refused: it is not a regular file";
+    } else if (!OwnedSafely(file)) {
         error = path + " is refused: it may be changed by other users";
+    } else if (!HasElfMagic(fd)) {
+        error = path + " is refused: it is not a shared object (no ELF header)";
     } else if (!HoldsEverySegment(fd, file.st_size)) {
         error = path + " is cut short";
     } else {
@@ -110,6 +136,15 @@ int OpenTrusted(const std::string& path, std::string& error) {
     }
     ::close(fd);
     return -1;
+}
+
+// dlopen's reason names the descriptor's path it was given; the user knows the file.
+std::string DlopenReason(const std::string& path, const std::string& through) {
+    const char* said = ::dlerror();
+    std::string reason = said ? said : "it could not be loaded";
+    if (reason.compare(0, through.size(), through) == 0) reason.erase(0, through.size());
+    if (reason.compare(0, 2, ": ") == 0) reason.erase(0, 2);
+    return path + " could not be loaded: " + reason;
 }
 
 }  // namespace
@@ -121,17 +156,16 @@ void* LoadBackendModule(const BackendModuleName& name, const std::string& folder
         if (::access(path.c_str(), F_OK) != 0) continue;
         const int fd = OpenTrusted(path, error);
         if (fd < 0) continue;
+        const std::string through = "/proc/self/fd/" + std::to_string(fd);
         void* handle;
         {
             // Library constructors may start threads; they must not take the program's signals.
             os::SignalsBlocked blocked;
-            handle = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+            handle = ::dlopen(through.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
+        if (!handle) error = DlopenReason(path, through);
         ::close(fd);
-        if (!handle) {
-            error = ::dlerror();
-            continue;
-        }
+        if (!handle) continue;
         void* entry = ::dlsym(handle, name.entry);
         if (void* taken = entry ? take(entry) : nullptr) return taken;
         error = path + " is not this program's " + std::string(name.file);

@@ -24,6 +24,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {ENOENT, 3},   {ENOTDIR, 3}, {ENAMETOOLONG, 3},
     {EMFILE, 4},   {ENFILE, 4},
     {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},       {ETXTBSY, 5},
+    {ELOOP, 5},  // a symlink where a file is written
     {EROFS, 150},
     {ENXIO, 152},  {ENODEV, 152},
     {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
@@ -105,23 +106,35 @@ DosResult DosFiles::Create(std::string_view name) {
     if (name.empty()) return {3, 0};
     const std::string path(name);
     // Made exclusively first, so that a file made here is never mistaken for an older one:
-    // a umask may well leave a new file without its owner's write permission.
-    int fd = OpenHost(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-        // Another run may have opened it between the making and now, and holds it then.
-        if (const std::uint16_t code = HoldForWriting(fd); code != 0) {
-            ::close(fd);
-            return {code, 0};
+    // a umask may well leave a new file without its owner's write permission. O_EXCL also
+    // never follows a symlink, dangling or not.
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = OpenHost(path, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+            // Another run may have opened it between the making and now, and holds it then.
+            if (const std::uint16_t code = HoldForWriting(fd); code != 0) {
+                ::close(fd);
+                return {code, 0};
+            }
+            break;
         }
-    } else if (errno == EEXIST) {
-        fd = OpenHost(path, O_WRONLY | O_CREAT);
+        if (errno != EEXIST) break;
+        // An existing file is emptied, as DOS does, but never through a symlink: in a folder
+        // others may write to, a link planted in the answer file's place would have the run
+        // empty and write whatever it points at, or make a file where it points. A link is
+        // refused (ELOOP) as DOS refuses a read-only file. A file removed between the two
+        // tries is made again by the next round.
+        fd = OpenHost(path, O_WRONLY | O_NOFOLLOW);
         if (fd >= 0) {
             // Checked on the file opened, not on the name, and before anything is cut.
             if (const std::uint16_t code = ReplaceContents(fd); code != 0) {
                 ::close(fd);
                 return {code, 0};
             }
+            break;
         }
+        if (errno != ENOENT) break;
     }
     if (fd < 0) return {CodeForErrno(errno), 0};
     SetNonBlocking(fd, false);

@@ -56,6 +56,8 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
                                         std::uint16_t effectOption, std::uint16_t endOfSongMode,
                                         std::string_view fileName) {
     if (playing_) return kAlreadyPlaying;
+    // The thread left in the last song's player may still be in it: no song plays again.
+    if (abandoned_) return kLoadFailed;
     std::uint16_t status = LoadModule(fileName);
     if (status == kPlaying && player_ && !player_->Load(module_, kOutputRate)) status = kLoadFailed;
     if (status != kPlaying) {
@@ -84,6 +86,12 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
     return kPlaying;
 }
 
+void ModuleDriver::KeepToTheEnd(std::shared_ptr<void> object) {
+    // Made once and never destroyed: no destructor may run at exit under the stuck thread.
+    static auto* const kept = new std::vector<std::shared_ptr<void>>;
+    kept->push_back(std::move(object));
+}
+
 void ModuleDriver::StopPlayer() {
     if (playing_) {
         audible_ = false;
@@ -91,9 +99,19 @@ void ModuleDriver::StopPlayer() {
         // from goes.
         rampingDown_ = true;
         output_->Close();
+        if (output_->Abandoned()) {
+            // Its thread is stuck in the player: the player, the output and this driver stay
+            // as they are for as long as the process lives, and the run goes on without.
+            abandoned_ = true;
+            KeepToTheEnd(std::move(player_));
+            if (output_ == silent_.get()) KeepToTheEnd(std::move(silent_));
+            else KeepToTheEnd(std::move(soundBlaster_));
+            soundBlasterOpen_ = false;
+        } else if (player_) {
+            player_->Unload();
+        }
         output_ = nullptr;
-        if (player_) player_->Unload();
-        memory_.Free(module_);
+        if (!abandoned_) memory_.Free(module_);
         playing_ = false;
         device_ = 0;
     }
@@ -131,7 +149,7 @@ std::uint16_t ModuleDriver::LoadModule(std::string_view fileName) {
 }
 
 void ModuleDriver::CloseOutput() {
-    if (soundBlasterOpen_) soundBlaster_->Close();
+    if (soundBlasterOpen_ && soundBlaster_) soundBlaster_->Close();
     soundBlasterOpen_ = false;
 }
 

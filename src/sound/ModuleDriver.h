@@ -52,6 +52,13 @@ public:
     std::uint16_t effectOption() const { return effectOption_; }
     std::uint16_t endOfSongMode() const { return endOfSongMode_; }
     const DosMemory& memory() const { return memory_; }
+    // Whether a stop found the output's thread stuck in the player and left it there. An
+    // abandoned driver is not to be destroyed (that thread may still run in it), and plays
+    // nothing more.
+    bool abandoned() const { return abandoned_; }
+    // Keeps what a stuck audio thread may still run in for the rest of the process: never
+    // destroyed, and held where a leak checker sees it kept rather than lost.
+    static void KeepToTheEnd(std::shared_ptr<void> object);
 
 private:
     // AudioSource: the music, then the speaker on top; on the way out, both ramped down.
@@ -74,6 +81,7 @@ private:
     DosMemory memory_;
     std::vector<std::uint8_t> module_;  // the module's block, held while it plays
     bool playing_ = false;
+    bool abandoned_ = false;
     std::uint16_t device_ = 0;
     std::uint16_t outputRate_ = 0;
     std::uint16_t effectOption_ = 0;

@@ -44,6 +44,7 @@ constexpr Uint16 kBufferFrames = 512;
 constexpr std::size_t kTailFrames = kRampDownFrames + 2 * kBufferFrames;
 // A device that stops taking frames does not hold the way out for longer than this.
 constexpr auto kTailTimeout = std::chrono::milliseconds(200);
+constexpr auto kNoPullTimeout = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -74,18 +75,35 @@ bool SdlOutput::Open() {
 }
 
 void SdlOutput::Start(AudioSource& source) {
-    if (device_ == 0) return;
+    if (device_ == 0 || abandoned_) return;
     SDL_LockAudioDevice(device_);
     source_ = &source;
+    stopped_ = false;
     SDL_UnlockAudioDevice(device_);
     SDL_PauseAudioDevice(device_, 0);
 }
 
+bool SdlOutput::StopPulling() {
+    stopped_ = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStuckWaitMs);
+    while (inFill_.load()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void SdlOutput::Close() {
-    if (device_ == 0) return;
+    if (device_ == 0 || abandoned_) return;
     if (source_) HearTheTail();
+    // SDL_CloseAudioDevice waits for the callback under way, without a limit: a source stuck
+    // inside it would hold the way out for good. Such a device is left open and its thread
+    // running, and the source with it.
+    if (!StopPulling()) {
+        abandoned_ = true;
+        return;
+    }
     StderrSilenced quiet;
-    // Waits for a callback under way, so nothing pulls once it returns.
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     source_ = nullptr;
@@ -96,8 +114,12 @@ void SdlOutput::Close() {
 
 void SdlOutput::HearTheTail() {
     const std::size_t from = pulled_.load();
-    const auto deadline = std::chrono::steady_clock::now() + kTailTimeout;
-    while (pulled_.load() - from < kTailFrames && std::chrono::steady_clock::now() < deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    while (pulled_.load() - from < kTailFrames) {
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= kTailTimeout) break;
+        // A pull that has not come back in several buffers' time brings no tail.
+        if (waited >= kNoPullTimeout && pulled_.load() == from && inFill_.load()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -105,11 +127,14 @@ void SdlOutput::HearTheTail() {
 void SdlOutput::Callback(void* user, std::uint8_t* stream, int bytes) {
     auto* self = static_cast<SdlOutput*>(user);
     const auto frames = static_cast<std::size_t>(bytes) / 4;
-    if (!self->source_) {
+    self->inFill_ = true;
+    if (!self->source_ || self->stopped_) {
+        self->inFill_ = false;
         SDL_memset(stream, 0, static_cast<std::size_t>(bytes));
         return;
     }
     self->source_->Fill(reinterpret_cast<std::int16_t*>(stream), frames);
+    self->inFill_ = false;
     self->pulled_.fetch_add(frames);
 }
 

@@ -8,7 +8,9 @@ namespace sound {
 
 void SilentOutput::Start(AudioSource& source) {
     Close();
+    if (abandoned_) return;
     stopping_ = false;
+    running_ = true;
     os::SignalsBlocked blocked;
     thread_ = std::thread(&SilentOutput::Run, this, &source);
 }
@@ -16,10 +18,17 @@ void SilentOutput::Start(AudioSource& source) {
 void SilentOutput::Close() {
     if (!thread_.joinable()) return;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         stopping_ = true;
+        wake_.notify_all();
+        // A Fill that does not come back is left to itself: joining it would hold the way
+        // out for good.
+        if (!wake_.wait_for(lock, std::chrono::milliseconds(kStuckWaitMs), [this] { return !running_; })) {
+            abandoned_ = true;
+            thread_.detach();
+            return;
+        }
     }
-    wake_.notify_all();
     thread_.join();
 }
 
@@ -38,6 +47,8 @@ void SilentOutput::Run(AudioSource* source) {
                                                            1'000'000'000 / kOutputRate);
         wake_.wait_until(lock, next, [this] { return stopping_; });
     }
+    running_ = false;
+    wake_.notify_all();
 }
 
 }  // namespace sound

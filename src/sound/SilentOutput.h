@@ -19,6 +19,7 @@ public:
     void Start(AudioSource& source) override;
     void Close() override;
     bool Audible() const override { return false; }
+    bool Abandoned() const override { return abandoned_; }
 
 private:
     void Run(AudioSource* source);
@@ -30,6 +31,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool running_ = false;  // the thread is in Run, under `mutex_`
+    bool abandoned_ = false;
 };
 
 }  // namespace sound

@@ -13,7 +13,7 @@ namespace sound {
 
 // Raised whenever a class below, or one it hands out, changes shape: a module built from
 // other headers than the program's is refused rather than called.
-inline constexpr int kSoundBackendVersion = 1;
+inline constexpr int kSoundBackendVersion = 2;
 
 inline constexpr const char* kSoundBackendFile = "zyphgen-sound.so";
 inline constexpr const char* kSoundBackendEntry = "ZyphSoundBackend";

@@ -20,7 +20,10 @@ SoundBackend* LoadBackend(const std::string& folder) {
 
 SoundSystem::SoundSystem(std::string backendFolder) : backendFolder_(std::move(backendFolder)) {}
 
-SoundSystem::~SoundSystem() { StopPlayer(); }
+SoundSystem::~SoundSystem() {
+    StopPlayer();
+    if (driver_ && driver_->abandoned()) ModuleDriver::KeepToTheEnd(std::move(driver_));
+}
 
 void SoundSystem::Attach(pc::Machine& machine) {
     dos_ = &machine.dos;

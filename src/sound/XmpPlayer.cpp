@@ -9,6 +9,15 @@ namespace {
 
 xmp_context Context(void* context) { return static_cast<xmp_context>(context); }
 
+// The loaders of the layout the driver checked (31 instruments, 4 channels, M.K. and its
+// kin): ProTracker's, and Startrekker's for FLT4. libxmp tries its eighty-odd loaders in its
+// own order and takes the first that claims the bytes, and some claim a module by a few
+// bytes of its title; their players are not ready for a ProTracker module's contents, and
+// one such (DIGI Booster's, for a title that starts so) never returns from a render.
+bool IsCheckedLayout(const char* type) {
+    return std::strcmp(type, "Amiga Protracker/Compatible") == 0 || std::strcmp(type, "Startrekker") == 0;
+}
+
 }  // namespace
 
 XmpPlayer::XmpPlayer(XmpMix mix) : mix_(mix), context_(xmp_create_context()) {}
@@ -22,6 +31,13 @@ bool XmpPlayer::Load(std::span<const std::uint8_t> module, int rate) {
     Unload();
     if (!context_) return false;
     xmp_context ctx = Context(context_);
+    // The loader libxmp's test names is the one its load takes: the same loaders are tried
+    // in the same order on the same bytes.
+    xmp_test_info test{};
+    if (module.empty() || xmp_test_module_from_memory(module.data(), static_cast<long>(module.size()), &test) != 0 ||
+        !IsCheckedLayout(test.type)) {
+        return false;
+    }
     if (xmp_load_module_from_memory(ctx, module.data(), static_cast<long>(module.size())) != 0) {
         return false;
     }

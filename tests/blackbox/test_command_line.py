@@ -3,12 +3,11 @@ Linux program does: help and version printed plainly at a terminal, a usage erro
 no terminal and no display one line on standard error and nothing on standard output."""
 
 import os
-import signal
 import subprocess
 import time
 import unittest
 
-from harness import Session, ZYPHGEN, scratch_folder
+from support.harness import Session, ZYPHGEN, scratch_folder
 
 ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8", "SDL_AUDIODRIVER": "dummy"}
 
@@ -70,7 +69,7 @@ class CommandLine(unittest.TestCase):
                 proc = subprocess.run([os.path.abspath(ZYPHGEN)], stdin=stdin, capture_output=True, cwd=folder,
                                       timeout=10, env=dict(ENV, TERM="dumb"))
                 self.assertLess(time.monotonic() - start, 2.0)
-                self.assertEqual(proc.returncode, -signal.SIGHUP)
+                self.assertEqual(proc.returncode, 1)
                 self.assertEqual(proc.stdout, b"")
                 self.assertEqual(proc.stderr, b"zyphgen: standard input is not a terminal, and there is no display"
                                               b" to open a window on; the run ends here\n")

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 import test_doors
-from harness import Session, ZYPHGEN, read_bytes
+from support.harness import Session, ZYPHGEN, read_bytes
 from test_doors import REQUEST_FILE, TOOLS
 
 BUILD = os.path.dirname(os.path.abspath(ZYPHGEN))

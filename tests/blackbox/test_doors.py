@@ -7,6 +7,7 @@ the ANSI.SYS-class clients of bulletin boards read them, and block art in TrueTy
 
 import getpass
 import os
+import random
 import re
 import shlex
 import shutil
@@ -18,9 +19,10 @@ import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-from harness import Session, ZYPHGEN, read_bytes, vga_hex
+from support.harness import Session, ZYPHGEN, read_bytes
+from support.vga import vga_hex
 from test_files import THREE_LINES, three_fields_ended
-from test_shell import to_menu
+from support.flows import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 MENU_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "2-menu.xb")
@@ -57,9 +59,19 @@ def door_script(callers, music=""):
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port free now, below the kernel's ephemeral range: a port the kernel handed out
+    could meanwhile be a client's own end of a connection (the tests' telnet and ssh callers
+    run side by side), and the server's bind would then fail."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        ephemeral = int(f.read().split()[0])
+    while True:
+        port = random.randrange(10000, max(ephemeral, 10001))
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
 
 
 class DoorFolder(unittest.TestCase):

@@ -5,8 +5,8 @@ return."""
 import os
 import unittest
 
-from harness import Session, read_bytes
-from test_shell import to_menu
+from support.harness import Session, read_bytes
+from support.flows import to_menu
 
 
 class PhoneFieldInTheMemberForm(unittest.TestCase):

@@ -5,7 +5,8 @@ import unittest
 
 import pyte
 
-from harness import Session, vga_hex
+from support.harness import Session
+from support.vga import vga_hex
 
 
 class MenuFadeIn(unittest.TestCase):

@@ -12,8 +12,9 @@ import unittest
 
 import pyte
 
-from harness import Session, scratch_folder
-from test_shell import to_menu
+from support.cases import one_test_per_case
+from support.harness import Session, scratch_folder
+from support.flows import to_menu
 
 RESTORE = b"\x1b[?25h"
 # All of it, for an xterm-class terminal that answered the probe.
@@ -44,28 +45,18 @@ def assert_shell_finds_the_terminal_as_it_was(test, s):
 
 
 class WaysOutTable(unittest.TestCase):
-    def test_every_way_out_puts_the_terminal_back(self):
-        folder_with_dir = scratch_folder(self)
-        os.mkdir(os.path.join(folder_with_dir, "zyph_bbs.req"))
-        # (how, folder, action, expected return code)
-        cases = [
-            ("closing sequence", None, lambda s: s.send("x"), 0),
-            ("ctrl+break", None, lambda s: s.send("ctrl-c"), 255),
-            ("sigint", None, lambda s: s.proc.send_signal(signal.SIGINT), 255),
-            ("sigterm", None, lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
-            ("sighup", None, lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
-            ("runtime error", folder_with_dir, lambda s: s.send("3"), 5),
-            ("crash by SIGSEGV", None, lambda s: s.proc.send_signal(signal.SIGSEGV), -signal.SIGSEGV),
-            ("crash by abort", None, lambda s: s.proc.send_signal(signal.SIGABRT), -signal.SIGABRT),
-        ]
-        for how, folder, action, code in cases:
-            with self.subTest(how=how), Session(cwd=folder) as s:
-                to_menu(s)
-                s.pump(0.3)
-                action(s)
-                self.assertEqual(s.wait_exit(), code)
-                self.assertIn(RESTORE, bytes(s.raw[-64:]))
-                assert_shell_finds_the_terminal_as_it_was(self, s)
+    def check_way_out(self, action, code, answer_file_is_a_folder=False):
+        folder = None
+        if answer_file_is_a_folder:
+            folder = scratch_folder(self)
+            os.mkdir(os.path.join(folder, "zyph_bbs.req"))
+        with Session(cwd=folder) as s:
+            to_menu(s)
+            s.pump(0.3)
+            action(s)
+            self.assertEqual(s.wait_exit(), code)
+            self.assertIn(RESTORE, bytes(s.raw[-64:]))
+            assert_shell_finds_the_terminal_as_it_was(self, s)
 
     def test_a_stop_from_outside_gives_the_terminal_back_and_resume_repaints(self):
         with Session(own_session=False) as s:
@@ -89,40 +80,63 @@ class WaysOutTable(unittest.TestCase):
             self.assertEqual(s.modes_now(), s.modes_before)
 
 
+# Every way out, a test each: (action, expected return code[, the answer file's place taken
+# by a folder]).
+one_test_per_case(WaysOutTable, "test_every_way_out_puts_the_terminal_back", {
+    "closing sequence": (lambda s: s.send("x"), 0),
+    "ctrl+break": (lambda s: s.send("ctrl-c"), 255),
+    "sigint": (lambda s: s.proc.send_signal(signal.SIGINT), 255),
+    "sigterm": (lambda s: s.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+    "sighup": (lambda s: s.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
+    "runtime error": (lambda s: s.send("3"), 5, True),
+    "crash by SIGSEGV": (lambda s: s.proc.send_signal(signal.SIGSEGV), -signal.SIGSEGV),
+    "crash by abort": (lambda s: s.proc.send_signal(signal.SIGABRT), -signal.SIGABRT),
+}, WaysOutTable.check_way_out)
+
+
 class StuckTerminal(unittest.TestCase):
-    def test_a_terminal_that_stops_reading_gets_the_restore_before_the_stale_frame(self):
-        # (how, action, expected return code)
-        cases = [
-            ("closing sequence", lambda s: os.write(s.master, b"x"), 0),
-            ("ctrl+break", lambda s: os.write(s.master, b"\x03"), 255),
-            ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255),
-        ]
+    """A terminal that stops reading, left by each way out, answering the probe or silent:
+    one test per case (each waits some seconds on the fades and the probe's time-out)."""
+
+    def check_stuck(self, action, code, answer):
         # A terminal that never answers fills with the fades' frames; one that answers is
         # sent no more than the frame or two it has not answered, whose answers, given once it
         # reads again, follow the restore (a shell in cooked mode shows them as ^[[?6c).
         late_answers = re.compile(rb"(\^\[\[\?[0-9;]*c)*$")
-        for (how, action, code), answer in itertools.product(cases, (False, True)):
-            with self.subTest(how=how, answer=answer), Session(answer=answer) as s:
-                to_menu(s) if answer else self.to_menu_unanswered(s)
-                # From here on nobody reads.
-                for key in (b"4", b" ", b"5", b"5"):
-                    os.write(s.master, key)
-                    time.sleep(0.4)
-                action(s)
-                start = time.monotonic()
-                while s.proc.poll() is None and time.monotonic() - start < 10:
-                    time.sleep(0.05)
-                self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
-                self.assertEqual(s.proc.returncode, code)
-                s.pump(0.5)
-                self.assertTrue(late_answers.sub(b"", bytes(s.raw)).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
-                assert_shell_finds_the_terminal_as_it_was(self, s)
+        with Session(answer=answer) as s:
+            to_menu(s) if answer else self.to_menu_unanswered(s)
+            # From here on nobody reads.
+            for key in (b"4", b" ", b"5", b"5"):
+                os.write(s.master, key)
+                time.sleep(0.4)
+            action(s)
+            start = time.monotonic()
+            while s.proc.poll() is None and time.monotonic() - start < 10:
+                time.sleep(0.05)
+            self.assertIsNotNone(s.proc.poll(), "the run did not end while the terminal was stuck")
+            self.assertEqual(s.proc.returncode, code)
+            s.pump(0.5)
+            self.assertTrue(late_answers.sub(b"", bytes(s.raw)).endswith(XTERM_RESTORE), bytes(s.raw[-80:]))
+            assert_shell_finds_the_terminal_as_it_was(self, s)
 
     @staticmethod
     def to_menu_unanswered(s):
         s.wait_text(26, 5, "want some muzic :")
         s.pump(2.2)  # past the wait for the probe's answers
         to_menu(s)
+
+
+# (how, action, expected return code), each with a terminal that answers and one that does not
+STUCK_WAYS = [
+    ("closing sequence", lambda s: os.write(s.master, b"x"), 0),
+    ("ctrl+break", lambda s: os.write(s.master, b"\x03"), 255),
+    ("sigint", lambda s: s.proc.send_signal(signal.SIGINT), 255),
+]
+one_test_per_case(
+    StuckTerminal, "test_a_terminal_that_stops_reading_gets_the_restore_before_the_stale_frame",
+    {"%s %s" % (how, "answering" if answer else "silent"): (action, code, answer)
+     for (how, action, code), answer in itertools.product(STUCK_WAYS, (True, False))},
+    StuckTerminal.check_stuck)
 
 
 class StopStorm(unittest.TestCase):

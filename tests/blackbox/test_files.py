@@ -7,9 +7,9 @@ import signal
 import time
 import unittest
 
-from harness import Session, read_bytes, scratch_folder
+from support.harness import Session, read_bytes, scratch_folder
 from test_forms import REPORT, screen_text
-from test_shell import to_menu
+from support.flows import to_menu
 
 MODULE_NAME = b"\xff.\xff"
 THREE_LINES = (b" zyph  [ReQueSTS]\r\n\r\n"

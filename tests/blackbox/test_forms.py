@@ -8,8 +8,9 @@ import shutil
 import subprocess
 import unittest
 
-from harness import Session, read_bytes, scratch_folder
-from test_shell import to_menu
+from support.clients import optional
+from support.harness import Session, read_bytes, scratch_folder
+from support.flows import to_menu
 
 REPORT = re.compile(r"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.")
 
@@ -108,11 +109,11 @@ class Failures(unittest.TestCase):
 
     def test_a_read_only_file_system_ends_with_150(self):
         if os.getuid() != 0 or not shutil.which("mount"):
-            self.skipTest("mounting a read-only file system needs root")
+            self.skipTest(optional("mounting a read-only file system needs root"))
         folder = scratch_folder(self)
         if subprocess.call(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", folder],
                            stderr=subprocess.DEVNULL) != 0:
-            self.skipTest("this machine does not let a test mount a file system")
+            self.skipTest(optional("this machine does not let a test mount a file system"))
         try:
             self.run_case(folder, 150)
         finally:

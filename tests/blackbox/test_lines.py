@@ -8,10 +8,11 @@ import os
 import time
 import unittest
 
-from harness import Session, vga_hex
+from support.harness import Session
+from support.vga import vga_hex
 import test_doors
 from test_doors import TOOLS, image_cells
-from test_shell import to_menu
+from support.flows import to_menu
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 INFO_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "7-info.xb")
@@ -97,9 +98,11 @@ class SlowCaller(unittest.TestCase):
 class ThroughTelnetd(test_doors.DoorFolder):
     def call(self, rate, keys=None):
         """A caller through telnetd at `rate`: the screen change, then, with `keys`, the
-        request form's first field typed ahead of the form's fade-in."""
-        self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
-                    "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
+        request form's first field typed ahead of the form's fade-in. One server for all the
+        test's calls: a second on the same port could not listen, and the first would answer."""
+        if not getattr(self, "door_server", None):
+            self.door_server = self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
+                                           "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
         argv = [TOOLS["telnet"], "-8", "-E", "127.0.0.1", str(self.port)]
         with Session(argv=argv, rate=rate, identity="xterm", palette=True) as s:
             to_menu(s)

@@ -6,7 +6,7 @@ import struct
 import time
 import unittest
 
-from harness import Session, read_bytes, scratch_folder
+from support.harness import Session, read_bytes, scratch_folder
 
 MODULE_NAME = b"\xff.\xff"
 BYTES_PER_SECOND = 48000 * 2 * 2  # the output: 48 kHz, 16-bit, stereo

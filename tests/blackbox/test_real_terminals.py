@@ -8,12 +8,14 @@ import glob
 import html
 import os
 import re
-import shutil
 import subprocess
 import time
 import unittest
 
-from harness import ZYPHGEN, read_bytes, scratch_folder, vga_hex
+from support.clients import needs
+from support.harness import ZYPHGEN, read_bytes, scratch_folder
+from support.vga import vga_hex
+from support.xserver import XServer
 
 TOOLS = ("Xvfb", "xdotool")
 DUMP_KEY = "F12"
@@ -41,27 +43,6 @@ def read_dump(path):
             rows[-1].extend((ch, percent_hex(m.group(1)), percent_hex(m.group(2))) for ch in part)
         at = m.end()
     return rows
-
-
-class XServer:
-    """Xvfb on a display number it picks itself."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            self.process.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Terminal:
@@ -123,11 +104,11 @@ class Xterm(Terminal):
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             dumps = glob.glob(os.path.join(self.folder, "xterm.*.xhtml"))
-            if dumps:
-                time.sleep(0.1)  # written whole
+            # Read once written whole: a busy xterm may still be writing it.
+            if dumps and b"</html>" in read_bytes(dumps[0]):
                 return read_dump(dumps[0])
             time.sleep(0.05)
-        raise AssertionError("xterm wrote no screen dump")
+        raise AssertionError("xterm wrote no whole screen dump")
 
     def wait_text(self, column, row, text, timeout=10.0):
         deadline = time.monotonic() + timeout
@@ -142,11 +123,6 @@ class Xterm(Terminal):
             time.sleep(0.2)
 
 
-def needs(terminal):
-    return unittest.skipUnless(all(shutil.which(t) for t in (terminal, *TOOLS)),
-                               "needs %s, Xvfb and xdotool" % terminal)
-
-
 class OnAnXServer(unittest.TestCase):
     def setUp(self):
         self.server = XServer()
@@ -154,7 +130,7 @@ class OnAnXServer(unittest.TestCase):
         self.folder = scratch_folder(self)
 
 
-@needs("xterm")
+@needs("xterm", *TOOLS)
 class InXterm(OnAnXServer):
     def test_a_form_typed_in_xterm_is_the_byte_exact_file_and_the_shell_gets_its_terminal_back(self):
         # After the run, the shell's own output: the exit code, and a red of xterm's palette.
@@ -182,7 +158,8 @@ class InXterm(OnAnXServer):
             x.key("Return")
         x.wait_text(16, 14, "[ 1 ]  member application")
         x.type("x")
-        after = x.wait_text(1, 1, "exit=0")
+        x.wait_text(1, 1, "exit=0")
+        after = x.wait_text(1, 2, "R")  # the shell's next line drawn too, not only its first
         # The closing screen stays; the shell writes from its corner with nothing stray
         # (no cursor-style "q", no answer to a request) before or after.
         self.assertEqual("".join(c[0] for c in after[0][:8]), "exit=0tz")
@@ -197,7 +174,7 @@ class InXterm(OnAnXServer):
         self.assertEqual(lines[6], b"bbs program    : HOMEBREW")
 
 
-@needs("mlterm")
+@needs("mlterm", *TOOLS, package="mlterm")
 class InMlterm(OnAnXServer):
     def test_the_shell_is_heard_after_the_run(self):
         # mlterm keeps reading a control string it takes for unfinished until the next

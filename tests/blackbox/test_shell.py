@@ -6,16 +6,11 @@ import unittest
 
 import pyte
 
-from harness import Session, vga_hex
+from support.flows import to_menu
+from support.harness import Session
+from support.vga import vga_hex
 
 LIGHT_GREY, BLACK = vga_hex(7), vga_hex(0)
-
-
-def to_menu(s):
-    s.wait_text(26, 5, "want some muzic :")
-    s.send("n")
-    s.send(" ")  # ends the intro
-    s.wait_text(16, 14, "[ 1 ]  member application")
 
 
 class ShellScreens(unittest.TestCase):

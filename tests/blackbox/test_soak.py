@@ -19,8 +19,8 @@ import time
 import unittest
 
 
-from harness import Session, read_bytes
-from test_shell import to_menu
+from support.harness import Session, read_bytes
+from support.flows import to_menu
 
 SEEDS = [20240611, 7, 1993, 4242] + [int(n) for n in os.environ.get("ZYPH_SOAK_SEED", "").split() if n.isdigit()]
 RANDOM_BYTES = 12_000

@@ -12,8 +12,10 @@ import subprocess
 import time
 import unittest
 
-import harness
-from harness import Session, read_bytes, scratch_folder
+from support import harness
+from support.cases import one_test_per_case
+from support.clients import optional
+from support.harness import Session, read_bytes, scratch_folder
 from test_faults import assert_shell_finds_the_terminal_as_it_was
 from test_music import MODULE_NAME, short_module
 
@@ -80,51 +82,47 @@ class AudioStackOnlyForMusic(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
         self.assertTrue(os.path.exists(audio))
 
-    def test_without_a_usable_backend_the_music_falls_back_to_silence(self):
-        for case in ["missing", "not a library", "another library", "cut short", "writable by others",
-                     "in a folder others may write", "a symlink to a planted one", "owned by another user",
-                     "writable by a group not the owner's own"]:
-            if case in ("owned by another user", "writable by a group not the owner's own") and os.geteuid() != 0:
-                continue  # only root can give a file away
-            with self.subTest(case):
-                alone = scratch_folder(self)
-                program = os.path.join(alone, "zyphgen")
-                shutil.copy(harness.ZYPHGEN, program)
-                backend = os.path.join(alone, "zyphgen-sound.so")
-                if case == "not a library":
-                    with open(backend, "wb") as f:
-                        f.write(b"\x7fELF" + b"\x00" * 200)
-                elif case == "another library":
-                    shutil.copy("/lib/x86_64-linux-gnu/libm.so.6", backend)
-                elif case == "cut short":
-                    # Inside its loaded segments: mapped, it faults on first touch.
-                    with open(built_backend(), "rb") as f, open(backend, "wb") as cut:
-                        cut.write(f.read(8000))
-                elif case == "a symlink to a planted one":
-                    planted = plant_backend(scratch_folder(self), open_folder=True)
-                    os.symlink(planted, backend)
-                elif case == "writable by a group not the owner's own":
-                    plant_backend(alone, group=(NO_SUCH_GROUP, 0o775))
-                elif case != "missing":
-                    plant_backend(alone, open_folder=case == "in a folder others may write",
-                                  open_file=case == "writable by others",
-                                  owner=65534 if case == "owned by another user" else None)
-                folder = scratch_folder(self)
-                audio, env = start_with_module(folder)
-                with Session(cwd=folder, env=env, argv=[program]) as s:
-                    s.wait_text(26, 5, "want some muzic :")
-                    s.send("y")
-                    s.wait_text(56, 13, "zyph")
-                    s.pump(0.5)
-                    self.assertEqual(mapped_audio(s.proc.pid), [])
-                    s.send(" ")
-                    s.wait_text(16, 14, "[ 1 ]  member application")
-                    s.send("x")
-                    self.assertEqual(s.wait_exit(), 0)
-                    # Nothing about the backend reached the screen.
-                    self.assertNotIn(b"zyphgen-sound", bytes(s.raw))
-                    assert_shell_finds_the_terminal_as_it_was(self, s)
-                self.assertFalse(os.path.exists(audio))
+    def check_fallback(self, case):
+        if case in ("owned by another user", "writable by a group not the owner's own") and os.geteuid() != 0:
+            self.skipTest(optional("only root can give a file away"))
+        alone = scratch_folder(self)
+        program = os.path.join(alone, "zyphgen")
+        shutil.copy(harness.ZYPHGEN, program)
+        backend = os.path.join(alone, "zyphgen-sound.so")
+        if case == "not a library":
+            with open(backend, "wb") as f:
+                f.write(b"\x7fELF" + b"\x00" * 200)
+        elif case == "another library":
+            shutil.copy("/lib/x86_64-linux-gnu/libm.so.6", backend)
+        elif case == "cut short":
+            # Inside its loaded segments: mapped, it faults on first touch.
+            with open(built_backend(), "rb") as f, open(backend, "wb") as cut:
+                cut.write(f.read(8000))
+        elif case == "a symlink to a planted one":
+            planted = plant_backend(scratch_folder(self), open_folder=True)
+            os.symlink(planted, backend)
+        elif case == "writable by a group not the owner's own":
+            plant_backend(alone, group=(NO_SUCH_GROUP, 0o775))
+        elif case != "missing":
+            plant_backend(alone, open_folder=case == "in a folder others may write",
+                          open_file=case == "writable by others",
+                          owner=65534 if case == "owned by another user" else None)
+        folder = scratch_folder(self)
+        audio, env = start_with_module(folder)
+        with Session(cwd=folder, env=env, argv=[program]) as s:
+            s.wait_text(26, 5, "want some muzic :")
+            s.send("y")
+            s.wait_text(56, 13, "zyph")
+            s.pump(0.5)
+            self.assertEqual(mapped_audio(s.proc.pid), [])
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("x")
+            self.assertEqual(s.wait_exit(), 0)
+            # Nothing about the backend reached the screen.
+            self.assertNotIn(b"zyphgen-sound", bytes(s.raw))
+            assert_shell_finds_the_terminal_as_it_was(self, s)
+        self.assertFalse(os.path.exists(audio))
 
     def test_a_backend_only_its_user_may_change_is_loaded(self):
         """A symlink to the backend built with the program, and a backend made under the
@@ -170,6 +168,16 @@ class AudioStackOnlyForMusic(unittest.TestCase):
             s.send("y")
             self.assertEqual(s.wait_exit(), -signal.SIGSEGV)
             assert_shell_finds_the_terminal_as_it_was(self, s)
+
+
+# A program without a backend it may load, each way its backend can be unusable: one test
+# each, since every one waits on the intro's fade.
+one_test_per_case(
+    AudioStackOnlyForMusic, "test_without_a_usable_backend_the_music_falls_back_to_silence",
+    {case: (case,) for case in ["missing", "not a library", "another library", "cut short", "writable by others",
+                                "in a folder others may write", "a symlink to a planted one", "owned by another user",
+                                "writable by a group not the owner's own"]},
+    AudioStackOnlyForMusic.check_fallback)
 
 
 def built_backend():

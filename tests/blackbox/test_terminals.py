@@ -11,8 +11,9 @@ import unittest
 
 import pyte
 
-from harness import Session, ZYPHGEN, read_bytes, scratch_folder, vga_hex
-from test_shell import to_menu
+from support.harness import Session, ZYPHGEN, read_bytes, scratch_folder
+from support.vga import vga_hex
+from support.flows import to_menu
 
 # DECSCUSR: the cursor's style, which only xterm-class terminals are sent.
 CURSOR_STYLE = re.compile(rb"\x1b\[[0-9]* q")

@@ -287,3 +287,25 @@ TEST(Files, AnInterruptedWriteIsTriedAgainUntilTheRunIsToldToEnd) {
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.value, 0u);
 }
+
+TEST(Files, ASymlinkInTheCreatedFilesPlaceIsRefusedAndWhatItPointsAtUntouched) {
+    TestMachine tm;
+    tm.WriteFile("target", "kept");
+    ASSERT_EQ(::symlink("target", tm.FilePath("to a file").c_str()), 0);
+    ASSERT_EQ(::symlink("made", tm.FilePath("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", tm.FilePath("to a device").c_str()), 0);
+    for (const char* name : {"to a file", "dangling", "to a device"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tm.machine().dos.Create(name).code, 5);
+    }
+    EXPECT_EQ(tm.ReadFile("target"), "kept");
+    struct stat st;
+    EXPECT_NE(::lstat(tm.FilePath("made").c_str(), &st), 0);
+    // A plain file of the same name is still emptied and written, as DOS does.
+    tm.WriteFile("plain", "older and longer");
+    const pc::DosResult made = tm.machine().dos.Create("plain");
+    ASSERT_EQ(made.code, 0);
+    EXPECT_EQ(tm.machine().dos.Write(made.value, reinterpret_cast<const std::uint8_t*>("new"), 3).code, 0);
+    EXPECT_EQ(tm.machine().dos.Close(made.value).code, 0);
+    EXPECT_EQ(tm.ReadFile("plain"), "new");
+}

@@ -40,3 +40,31 @@ TEST(AnswerView, NoByteReachesTheTerminalAsAControlCharacter) {
     for (std::size_t at = text.find('\xC2'); at != std::string::npos; at = text.find('\xC2', at + 1))
         EXPECT_GE(static_cast<unsigned char>(text[at + 1]), 0xA0);
 }
+
+TEST(AnswerView, APieceAtATimeGivesTheWholeFilesTextWhereverThePiecesAreCut) {
+    const std::string file = std::string("a\r\nb\rc\r\r\n\x1b[2J\r", 15) + std::string("\0\xFF\r\n", 4);
+    const std::string whole = AnswerFileAsText(file);
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        tools::AnswerText text;
+        std::string out;
+        text.Feed(std::string_view(file).substr(0, cut), out);
+        text.Feed(std::string_view(file).substr(cut), out);
+        text.Finish(out);
+        EXPECT_EQ(out, whole);
+    }
+    // A CR held at a piece's end that the file ends on is its glyph, then the line end.
+    tools::AnswerText text;
+    std::string out;
+    text.Feed("x\r", out);
+    text.Finish(out);
+    EXPECT_EQ(out, "x\u266A\n");
+}
+
+TEST(AnswerView, AFileNameIsShownWithNoControlCharacterInIt) {
+    EXPECT_EQ(tools::ShownName("zyph_bbs.req"), "zyph_bbs.req");
+    EXPECT_EQ(tools::ShownName("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(tools::ShownName("a\x1b]0;owned\x07z"), "a?]0;owned?z");
+    EXPECT_EQ(tools::ShownName("c1\xC2\x9B" "2J"), "c1?2J");   // CSI as a C1 control
+    EXPECT_EQ(tools::ShownName("raw\x9B" "2J\xFF"), "raw?2J?");  // not UTF-8 at all
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,9 +35,11 @@ struct Cell {
 // and 30-47; the rest is ignored.
 enum class Dialect { Xterm, LinuxConsole, AnsiSys };
 
-// Understands exactly what the writer may send: CUP, CUF, SGR, the private modes 7, 25 and
-// 2026, and printed glyphs. Anything else, and any glyph printed where a real terminal could
-// wrap or scroll, is an error.
+// Understands exactly what the writer may send: CUP, CUF, SGR, the erases EL, ECH and ED (to
+// the end: of the line, of n cells, of the screen; in the background colour, as xterm and
+// ECMA-48's background colour erase have it), REP, the private modes 7, 25 and 2026, and
+// printed glyphs. Anything else, a REP with no glyph just before it, and any glyph printed
+// where a real terminal could wrap or scroll, is an error.
 class Terminal {
 public:
     explicit Terminal(bool utf8, Dialect dialect = Dialect::Xterm) : utf8_(utf8), dialect_(dialect) {}
@@ -66,17 +69,18 @@ public:
     int syncDepth = 0;
     std::string fg, bg;
     bool blink = false, bold = false;
-    int printed = 0, moves = 0, sgrs = 0, paletteWrites = 0;
+    int printed = 0, moves = 0, sgrs = 0, paletteWrites = 0, erases = 0, repeats = 0;
     std::vector<std::string> errors;
 
     const Cell& At(int r, int c) const { return cells[static_cast<std::size_t>(r * kColumns + c)]; }
-    void ResetCounts() { printed = moves = sgrs = 0; }
+    void ResetCounts() { printed = moves = sgrs = erases = repeats = 0; }
 
 private:
     void Error(const std::string& what) { errors.push_back(what); }
 
     std::size_t Sequence(const std::string& bytes, std::size_t i) {
         if (bytes.compare(i, 3, "\x1b]P") == 0 && i + 10 <= bytes.size()) {
+            lastPrinted_.reset();
             ++paletteWrites;  // the Linux console's ESC ] P n rrggbb
             return i + 10;
         }
@@ -91,6 +95,8 @@ private:
             Error("unfinished sequence");
             return j;
         }
+        repeatable_ = lastPrinted_;
+        lastPrinted_.reset();
         Dispatch(bytes[j], params);
         return j + 1;
     }
@@ -129,9 +135,27 @@ private:
         } else if (final == 'm') {
             ++sgrs;
             Sgr(n);
+        } else if (final == 'K' && n[0] == 0) {
+            ++erases;
+            Erase(row * kColumns + column, (row + 1) * kColumns);
+        } else if (final == 'X') {
+            ++erases;
+            Erase(row * kColumns + column, row * kColumns + std::min(kColumns, column + std::max(1, n[0])));
+        } else if (final == 'J' && n[0] == 0) {
+            ++erases;
+            Erase(row * kColumns + column, kColumns * kRows);
+        } else if (final == 'b') {
+            if (!repeatable_) Error("REP with no glyph just before it");
+            for (int k = 0; k < std::max(1, n[0]) && repeatable_; ++k) Print(*repeatable_);
+            ++repeats;
         } else {
             Error(std::string("sequence ") + params + final);
         }
+    }
+
+    void Erase(int from, int to) {
+        for (int i = from; i < to; ++i) cells[static_cast<std::size_t>(i)] = {U' ', "", bg, false};
+        atEdge_ = false;
     }
 
     void Sgr(const std::vector<int>& n) {
@@ -199,6 +223,7 @@ private:
         if (atEdge_) Error("printed past the last column");
         cells[static_cast<std::size_t>(row * kColumns + column)] = {ch, Shown(fg), bg, blink};
         ++printed;
+        lastPrinted_ = ch;
         if (column == kColumns - 1) atEdge_ = true;
         else ++column;
     }
@@ -212,6 +237,8 @@ private:
     bool utf8_;
     Dialect dialect_;
     bool atEdge_ = false;
+    // The glyph just printed, and so the one a REP straight after it repeats.
+    std::optional<char32_t> lastPrinted_, repeatable_;
 };
 
 // The SGR colour the PC's colour n stands on: the PC counts blue, green, red as bits 0-2.
@@ -687,7 +714,8 @@ TEST(FrameWriter, FullBlocksAreBlanksInTheirColourWhereABackgroundCanBeAnyColour
 // the terminal shows exactly the frame, and an unchanged frame costs nothing.
 TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
     for (const TerminalTraits& traits : AllTraits()) {
-        SCOPED_TRACE(Describe(traits));
+      for (const bool repeats : {false, true}) {
+        SCOPED_TRACE(Describe(traits) + (repeats ? " rep" : ""));
         std::mt19937 random(1234);
         auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         auto colour = [&]() -> pc::Rgb {
@@ -695,9 +723,12 @@ TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
             return {static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)),
                     static_cast<std::uint8_t>(below(256))};
         };
-        // Full blocks often, as block art has them.
-        auto glyph = [&]() { return static_cast<std::uint8_t>(below(6) == 0 ? 0xDB : below(256)); };
-        FrameWriter writer(traits);
+        // Full blocks and blanks often, as block art and forms have them.
+        auto glyph = [&]() {
+            const int kind = below(6);
+            return static_cast<std::uint8_t>(kind == 0 ? 0xDB : kind == 1 ? ' ' : below(256));
+        };
+        FrameWriter writer(traits, {repeats});
         std::vector<Terminal> viewers = ViewersFor(traits);
         Frame frame = Patterned();
         std::string out;
@@ -732,6 +763,7 @@ TEST(FrameWriter, ChangingFramesAlwaysLeaveTheTerminalShowingTheFrame) {
             }
             if (HasFailure()) return;
         }
+      }
     }
 }
 
@@ -839,7 +871,9 @@ TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
     // cyan on 14). The blanks' yellow (14, on SGR 11) is seen nowhere and is not sent.
     EXPECT_EQ(Count(out, "\x1b]4;"), 1);
     EXPECT_NE(out.find("\x1b]4;4;#0000aa;1;#aa0000;14;#55ffff\x1b\\"), std::string::npos) << out;
-    EXPECT_NE(out.find("\x1b[96;44ma\x1b[31mb"), std::string::npos) << out;  // bright by 90-97, no bold
+    // The screen erased to its blanks' blue, then the two cells: bright by 90-97, no bold.
+    EXPECT_NE(out.find("\x1b[H\x1b[44m\x1b[K\x1b[2H\x1b[K"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[H\x1b[96ma\x1b[31mb"), std::string::npos) << out;
 
     // A fade step: the palette alone, the same three entries.
     Frame dimmer = frame;
@@ -857,3 +891,68 @@ TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
     EXPECT_NE(out.find("\x1b]4;11;#7f7f2a\x1b\\"), std::string::npos) << out;
     EXPECT_EQ(Count(out, "\x1b]4;"), 1);
 }
+
+namespace {
+
+// The fewest bytes a picture needs: blank runs erased, alike runs repeated where the
+// terminal takes REP, and the screen erased to its commonest blank before a whole frame.
+TEST(FrameWriter, BlankRunsAreErasedAndAlikeRunsRepeatedWhereTaken) {
+    struct Case {
+        const char* what;
+        void (*change)(Frame&);
+        bool repeats;
+        int erases, repeatsSent, printed;
+    } cases[] = {
+        {"a blank tail on red",
+         [](Frame& f) {
+             for (int c = 30; c < kColumns; ++c) f.cells[3 * kColumns + c] = {' ', kEga[7], kEga[4], false, 7, 4};
+         },
+         false, 1, 0, 0},
+        {"a blank run within a row",
+         [](Frame& f) {
+             for (int c = 10; c < 40; ++c) f.cells[3 * kColumns + c] = {' ', kEga[7], kEga[4], false, 7, 4};
+         },
+         false, 1, 0, 0},
+        {"a short blank run is written",
+         [](Frame& f) {
+             for (int c = 10; c < 13; ++c) f.cells[3 * kColumns + c] = {' ', kEga[7], kEga[4], false, 7, 4};
+         },
+         false, 0, 0, 3},
+        {"a run of one glyph, repeated", [](Frame& f) { for (int c = 5; c < 25; ++c) f.cells[7 * kColumns + c].ch = 0xB1; },
+         true, 0, 1, 20},
+        {"the same where REP is not taken",
+         [](Frame& f) { for (int c = 5; c < 25; ++c) f.cells[7 * kColumns + c].ch = 0xB1; }, false, 0, 0, 20},
+        {"a run of two is written", [](Frame& f) { for (int c = 5; c < 7; ++c) f.cells[7 * kColumns + c].ch = 'w'; },
+         true, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        for (const TerminalTraits& traits : AllTraits()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Describe(traits));
+            FrameWriter writer(traits, {c.repeats});
+            std::vector<Terminal> viewers = ViewersFor(traits);
+            Frame frame = Uniform(' ');
+            std::string out;
+            writer.Render(frame, out);
+            for (Terminal& t : viewers) {
+                t.Feed(out);
+                // The whole first frame: an erase of each row and not a glyph.
+                EXPECT_EQ(t.erases, kRows);
+                EXPECT_EQ(t.printed, 0);
+                ExpectShows(t, frame, traits);
+                t.ResetCounts();
+            }
+            c.change(frame);
+            out.clear();
+            writer.Render(frame, out);
+            for (Terminal& t : viewers) {
+                t.Feed(out);
+                ExpectShows(t, frame, traits);
+                EXPECT_EQ(t.erases, c.erases);
+                EXPECT_EQ(t.repeats, c.repeatsSent);
+                EXPECT_EQ(t.printed, c.printed);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -16,8 +16,10 @@ using presenters::terminal::KeyDecoder;
 
 struct Event {
     // Attributes: primary device attributes; Secondary: type and version in row and column;
-    // String: a control string, its introducer and body in text.
-    enum Kind { Key, Break, Report, Attributes, Secondary, String } kind = Key;
+    // String: a control string, its introducer and body in text; Identity: the name in text
+    // and the revision in row; Status: dec in row, the status in column; Mode: dec in word,
+    // mode and value in row and column.
+    enum Kind { Key, Break, Report, Attributes, Secondary, String, Identity, Status, Mode } kind = Key;
     std::uint16_t word = 0;
     int row = 0, column = 0;
     std::string text;
@@ -31,6 +33,9 @@ void PrintTo(const Event& e, std::ostream* os) {
     else if (e.kind == Event::Attributes) std::snprintf(text, sizeof text, "Attributes");
     else if (e.kind == Event::Secondary) std::snprintf(text, sizeof text, "Secondary(%d,%d)", e.row, e.column);
     else if (e.kind == Event::String) std::snprintf(text, sizeof text, "String(%.24s)", e.text.c_str());
+    else if (e.kind == Event::Identity) std::snprintf(text, sizeof text, "Identity(%.16s,%d)", e.text.c_str(), e.row);
+    else if (e.kind == Event::Status) std::snprintf(text, sizeof text, "Status(%d,%d)", e.row, e.column);
+    else if (e.kind == Event::Mode) std::snprintf(text, sizeof text, "Mode(%d,%d,%d)", e.word, e.row, e.column);
     else std::snprintf(text, sizeof text, "Key(%04Xh)", e.word);
     *os << text;
 }
@@ -42,6 +47,9 @@ Event Rep(int row, int column) { return {Event::Report, 0, row, column, ""}; }
 Event Da1() { return {Event::Attributes, 0, 0, 0, ""}; }
 Event Da2(int type, int version) { return {Event::Secondary, 0, type, version, ""}; }
 Event Str(char introducer, std::string body) { return {Event::String, 0, 0, 0, introducer + body}; }
+Event Id(std::string name, int revision) { return {Event::Identity, 0, revision, 0, std::move(name)}; }
+Event Dsr(bool dec, int status) { return {Event::Status, 0, dec ? 1 : 0, status, ""}; }
+Event Mode(bool dec, int mode, int value) { return {Event::Mode, static_cast<std::uint16_t>(dec), mode, value, ""}; }
 
 class RecordingSink : public presenters::terminal::KeySink {
 public:
@@ -54,6 +62,9 @@ public:
     void OnControlString(char introducer, std::string_view body) override {
         events.push_back(Str(introducer, std::string(body)));
     }
+    void OnIdentity(std::string_view name, int revision) override { events.push_back(Id(std::string(name), revision)); }
+    void OnStatusReport(bool dec, int status) override { events.push_back(Dsr(dec, status)); }
+    void OnModeReport(bool dec, int mode, int value) override { events.push_back(Mode(dec, mode, value)); }
 };
 
 // The input as a reader can see it: control and high bytes as \xNN.
@@ -78,15 +89,16 @@ struct Case {
     std::vector<Event> expected;
     bool cp437 = false;
     bool expectReport = false;
-    bool expectStrings = false;
 };
+
+// Long enough for anything pending, a control string included, to have run out of time.
+constexpr std::uint64_t kAllTimedOut = KeyDecoder::kStringTimeoutUs;
 
 // Feeds `input` in the pieces `cuts` marks, all at one moment, then lets the Esc timeout run out.
 std::vector<Event> Decode(const Case& c, const std::vector<std::size_t>& cuts) {
     KeyDecoder decoder;
     decoder.SetCp437(c.cp437);
     decoder.ExpectCursorReport(c.expectReport);
-    decoder.ExpectControlStrings(c.expectStrings);
     RecordingSink sink;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.input.data());
     std::size_t from = 0;
@@ -95,7 +107,7 @@ std::vector<Event> Decode(const Case& c, const std::vector<std::size_t>& cuts) {
         from = cut;
     }
     decoder.Feed(bytes + from, c.input.size() - from, kStart, sink);
-    decoder.Tick(kStart + KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(kStart + kAllTimedOut, sink);
     return sink.events;
 }
 
@@ -188,18 +200,46 @@ const std::vector<Case>& Cases() {
         // order around them.
         {std::string("a") + Csi("?64;1;2;6;9;15;16;17;18;21;22;28c") + "b" + Csi("?6c"), {Ch('a'), Da1(), Ch('b'), Da1()}},
         {Csi(">41;388;0c") + Csi(">65;7600;1c") + Csi(">c") + "x", {Da2(41, 388), Da2(65, 7600), Da2(0, 0), Ch('x')}},
-        // Control strings, while the probe's answers are awaited.
-        {"1" + kEsc + "P>|XTerm(388)" + kEsc + "\\2", {Ch('1'), Str('P', ">|XTerm(388)"), Ch('2')}, false, false,
-         true},
+        // Control strings, whenever they come: none is ever typed, and the keys around them
+        // keep their order.
+        {"1" + kEsc + "P>|XTerm(388)" + kEsc + "\\2", {Ch('1'), Str('P', ">|XTerm(388)"), Ch('2')}},
         {kEsc + "]4;1;rgb:cdcd/0000/0000" + kEsc + "\\" + kEsc + "]4;1;rgb:aa/00/00\x07z",
-         {Str(']', "4;1;rgb:cdcd/0000/0000"), Str(']', "4;1;rgb:aa/00/00"), Ch('z')}, false, false, true},
-        // A string cut by a new sequence is dropped; ESC P with nothing after it is Alt+P.
-        {kEsc + "P>|Half" + Csi("A") + kEsc + "P", {Ext(72), Ext(25)}, false, false, true},
-        {kEsc + "P" + kEsc + "[B", {Ext(25), Ext(80)}, false, false, true},
-        // A string too long to hold is swallowed whole, up to its end.
-        {kEsc + "P>|" + std::string(200, 'v') + kEsc + "\\q", {Ch('q')}, false, false, true},
-        // Awaiting none, ESC P is Alt+P at once and what follows is typed.
-        {kEsc + "P>|x" + kEsc + "]4y", {Ext(25), Ch('>'), Ch('|'), Ch('x'), Ch('4'), Ch('y')}},
+         {Str(']', "4;1;rgb:cdcd/0000/0000"), Str(']', "4;1;rgb:aa/00/00"), Ch('z')}},
+        {"ab" + kEsc + "]4;1;rgb:cdcd/0000/0000" + kEsc + "\\" + "c\r",
+         {Ch('a'), Ch('b'), Str(']', "4;1;rgb:cdcd/0000/0000"), Ch('c'), Ch(13)}},
+        {kEsc + "P1$r0;1;5m" + kEsc + "\\" + kEsc + "P1$r2 q" + kEsc + "\\" + kEsc + "P0$r" + kEsc + "\\",
+         {Str('P', "1$r0;1;5m"), Str('P', "1$r2 q"), Str('P', "0$r")}},
+        {kEsc + "_Gi=31;OK" + kEsc + "\\" + kEsc + "^note\x07" + kEsc + "P!|00000000" + kEsc + "\\",
+         {Str('_', "Gi=31;OK"), Str('^', "note"), Str('P', "!|00000000")}},
+        // A bare ESC ends a string and begins what follows (rxvt-unicode): never a lone Esc.
+        {kEsc + "]4;1;rgb:cdcd/0000/0000" + Csi("?1;2c"), {Str(']', "4;1;rgb:cdcd/0000/0000"), Da1()}},
+        {kEsc + "]4;1;rgb:cdcd/0000/0000" + kEsc + Csi("?1;2c") + "x",
+         {Str(']', "4;1;rgb:cdcd/0000/0000"), Da1(), Ch('x')}},
+        {kEsc + "]11;rgb:0000/0000/0000" + kEsc, {Str(']', "11;rgb:0000/0000/0000")}},
+        {kEsc + "P>|Half" + Csi("A") + kEsc + "P", {Str('P', ">|Half"), Ext(72), Ext(25)}},
+        // Ctrl+C breaks inside a string too, and the string goes on; CAN and SUB cancel one.
+        {kEsc + "]4;1\x03;rgb:cd/00/00" + kEsc + "\\", {Brk(), Str(']', "4;1;rgb:cd/00/00")}},
+        {kEsc + "P\x03" + kEsc + "P1$\x03", {Ext(25), Brk(), Ext(25), Ch('1'), Ch('$'), Brk()}},
+        {kEsc + "]\x03", {Brk()}},
+        {kEsc + "]4;1\x18z" + kEsc + "P1$r\x1a" "y", {Ch('z'), Ch('y')}},
+        // Alt+P and what follows stay keys, typed at once as a slow line bunches them, unless
+        // they start a DCS answer; Alt+] and a non-digit too.
+        {kEsc + "P" + kEsc + "[B", {Ext(25), Ext(80)}},
+        {kEsc + "Px" + kEsc + "P\r", {Ext(25), Ch('x'), Ext(25), Ch(13)}},
+        {kEsc + "P1 " + kEsc + "P>x" + kEsc + "P1$", {Ext(25), Ch('1'), Ch(' '), Ext(25), Ch('>'), Ch('x'), Ext(25), Ch('1'), Ch('$')}},
+        {kEsc + "P0+r" + kEsc + "\\" + kEsc + "]ab" + kEsc + "]\r", {Str('P', "0+r"), Ch('a'), Ch('b'), Ch(13)}},
+        // Too long to hand on: swallowed whole up to its end. Past the longest a string may
+        // be, it is given up and what follows is read afresh.
+        {kEsc + "P>|" + std::string(300, 'v') + kEsc + "\\q", {Ch('q')}},
+        {kEsc + "]" + std::string(KeyDecoder::kMaxStringLength, '4') + "q", {Ch('q')}},
+        // Reports: status, the cursor with DEC's marker (row 1 or not), modes, SyncTERM's
+        // attributes; and others a terminal may send (a mouse report) are dropped whole.
+        {std::string("a") + Csi("0n") + Csi("3n") + Csi("?10n") + Csi("?27;1;0;0n") + "b",
+         {Ch('a'), Dsr(false, 0), Dsr(false, 3), Dsr(true, 10), Dsr(true, 27), Ch('b')}},
+        {Csi("?1;5R") + Csi("?12;40;1R"), {Rep(1, 5), Rep(12, 40)}},
+        {Csi("?2026;2$y") + Csi("4;1$y") + Csi("?1;2$x") + "z", {Mode(true, 2026, 2), Mode(false, 4, 1), Ch('z')}},
+        {Csi("=67;84;101;114;109;1316c") + "x", {Id("CTerm", 1316), Da1(), Ch('x')}},
+        {Csi("=1;2c") + Csi("<0;10;5M") + Csi("<0;10;5m") + Csi("8;25;80t") + "y", {Ch('y')}},
     };
     return cases;
 }
@@ -228,7 +268,7 @@ std::vector<Event> DecodeReads(const std::vector<std::string>& reads) {
     for (const std::string& r : reads) {
         decoder.Feed(reinterpret_cast<const std::uint8_t*>(r.data()), r.size(), kStart, sink);
     }
-    decoder.Tick(kStart + KeyDecoder::kEscTimeoutUs, sink);
+    decoder.Tick(kStart + kAllTimedOut, sink);
     return sink.events;
 }
 
@@ -312,6 +352,37 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAtItsTimeout) {
     EXPECT_EQ(decoder.Deadline(), 0u);
     decoder.Feed(&a, 1, kStart + 2 * KeyDecoder::kEscTimeoutUs, sink);
     EXPECT_EQ(sink.events, std::vector<Event>{Ch('A')});
+}
+
+// A control string waits longer than an Esc: a slow line may stall an answer between two of
+// its bytes. Fallen silent past that, it is dropped (what follows is typed), unless a bare
+// ESC ended it.
+TEST(KeyDecoder, ControlStringWaitsForItsOwnTimeout) {
+    auto feed = [](KeyDecoder& d, const std::string& text, std::uint64_t at, RecordingSink& sink) {
+        d.Feed(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), at, sink);
+    };
+    KeyDecoder decoder;
+    RecordingSink sink;
+    feed(decoder, "\x1b]4;1;rgb:cd", kStart, sink);
+    EXPECT_EQ(decoder.Deadline(), kStart + KeyDecoder::kStringTimeoutUs);
+    const std::uint64_t later = kStart + KeyDecoder::kStringTimeoutUs - 1;
+    feed(decoder, "cd/0000/0000\x1b\\", later, sink);
+    EXPECT_EQ(sink.events, std::vector<Event>{Str(']', "4;1;rgb:cdcd/0000/0000")});
+    EXPECT_EQ(decoder.Deadline(), 0u);
+
+    sink.events.clear();
+    feed(decoder, "\x1bP>|cut", kStart, sink);
+    decoder.Tick(kStart + KeyDecoder::kStringTimeoutUs - 1, sink);
+    EXPECT_NE(decoder.Deadline(), 0u);
+    decoder.Tick(kStart + KeyDecoder::kStringTimeoutUs, sink);
+    EXPECT_EQ(decoder.Deadline(), 0u);
+    feed(decoder, "x", kStart + KeyDecoder::kStringTimeoutUs, sink);
+    EXPECT_EQ(sink.events, std::vector<Event>{Ch('x')});
+
+    sink.events.clear();
+    feed(decoder, "\x1b]10;rgb:ffff/ffff/ffff\x1b", kStart, sink);
+    decoder.Tick(kStart + KeyDecoder::kStringTimeoutUs, sink);
+    EXPECT_EQ(sink.events, std::vector<Event>{Str(']', "10;rgb:ffff/ffff/ffff")});
 }
 
 TEST(KeyDecoder, ReportExpectationCanChangeBetweenSequences) {

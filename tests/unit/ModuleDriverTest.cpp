@@ -4,13 +4,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "ModFixture.h"
 #include "ModuleTestRig.h"
 #include "sound/ModuleFormat.h"
+#include "sound/ModulePlayer.h"
+#include "sound/SdlOutput.h"
 #include "sound/SilentOutput.h"
 
 using namespace modfixture;
@@ -364,4 +369,128 @@ TEST(ModuleDriver, TheSpeakerToneAddsToEvenTheLoudestMusicWithoutClipping) {
     for (std::size_t i = 0; i < music.size(); ++i) {
         ASSERT_EQ(std::abs(both[i] - music[i]), 6000) << "sample " << i;
     }
+}
+
+namespace {
+
+// A module that passes the 4-channel check while its title claims DIGI Booster's format:
+// libxmp, left to choose, takes it for that, and that format's player never returns.
+std::string DigiBoosterTitled() {
+    std::string bytes(2108, '\0');
+    bytes.replace(0, 19, "DIGI Booster module");
+    bytes[45] = 0x44;
+    bytes[47] = 0x4d;
+    bytes[48] = static_cast<char>(0xff);
+    bytes.replace(1080, 4, "M.K.");
+    return bytes;
+}
+
+// A player whose render does not come back until told to.
+std::atomic<bool> renderHeld{true};
+std::atomic<bool> inRender{false};
+class StuckPlayer : public sound::ModulePlayer {
+public:
+    bool Load(std::span<const std::uint8_t>, int) override { return true; }
+    void Unload() override { unloaded = true; }
+    void SetChannelVolume(int, std::uint8_t) override {}
+    void Render(std::int16_t*, std::size_t) override {
+        inRender = true;
+        while (renderHeld) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool unloaded = false;
+};
+
+}  // namespace
+
+TEST(ModuleDriver, PlaysOnlyWhatLibxmpTakesForTheCheckedLayout) {
+    {
+        ModuleRig rig;
+        rig.tm.WriteFile(kModuleName, DigiBoosterTitled());
+        EXPECT_EQ(rig.Start(), pc::ModuleKit::kLoadFailed);
+        EXPECT_FALSE(rig.driver->playing());
+        EXPECT_EQ(rig.driver->memory().available(), sound::DosMemory::kConventionalFree);
+    }
+    // The same title on a module libxmp still takes for ProTracker's plays.
+    std::string retitled = OneNote().Bytes();
+    retitled.replace(0, 19, "DIGI Booster module");
+    ModuleRig rig;
+    rig.tm.WriteFile(kModuleName, retitled);
+    EXPECT_EQ(rig.Start(), pc::ModuleKit::kPlaying);
+}
+
+TEST(ModuleDriver, AStopWithThePlayerStuckLeavesItBehindWithinHalfASecond) {
+    presenters::testmachine::TestMachine tm;
+    tm.WriteFile(modfixture::kModuleName, OneNote().Bytes());
+    renderHeld = true;
+    // Kept to the end of the process on purpose: the stuck thread is still inside it.
+    static sound::ModuleDriver* driver;
+    driver = new sound::ModuleDriver(tm.machine().dos, std::make_unique<StuckPlayer>(), nullptr);
+    ASSERT_EQ(driver->StartPlayer(7, 10000, 0, 4, modfixture::kModuleName), pc::ModuleKit::kPlaying);
+    EXPECT_EQ(driver->device(), sound::ModuleDriver::kNoSound);
+    while (!inRender) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    driver->StopPlayer();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(driver->abandoned());
+    EXPECT_FALSE(driver->playing());
+    // Nothing more plays: the stuck thread may still be in the player.
+    EXPECT_EQ(driver->StartPlayer(7, 10000, 0, 4, modfixture::kModuleName), pc::ModuleKit::kLoadFailed);
+    renderHeld = false;  // the thread may end now, in what was left to it
+}
+
+TEST(ModuleSdlOutput, AClosePlaysTheTailAndThenNoPullComes) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Counter : sound::AudioSource {
+        void Fill(std::int16_t* stereo, std::size_t count) override {
+            std::fill(stereo, stereo + count * 2, std::int16_t{0});
+            frames += count;
+        }
+        std::atomic<std::size_t> frames{0};
+    } counter;
+    sound::SdlOutput output;
+    ASSERT_TRUE(output.Open());
+    output.Start(counter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    output.Close();
+    EXPECT_FALSE(output.Abandoned());
+    const std::size_t frames = counter.frames;
+    EXPECT_GT(frames, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(counter.frames, frames);
+}
+
+// In a process of its own: the device it leaves open, and SDL's thread stuck in it, would
+// be there for every test after it.
+TEST(ModuleSdlOutput, AStuckCallbackIsLeftBehindAndTheCloseReturnsWithinHalfASecond) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            struct Stuck : sound::AudioSource {
+                void Fill(std::int16_t*, std::size_t) override {
+                    entered = true;
+                    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                std::atomic<bool> entered{false};
+            };
+            auto* source = new Stuck;  // kept: SDL's thread stays inside it
+            auto* output = new sound::SdlOutput;
+            if (!output->Open()) {
+                std::fputs("no dummy device\n", stderr);
+                std::_Exit(2);
+            }
+            output->Start(*source);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!source->entered && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto start = std::chrono::steady_clock::now();
+            output->Close();
+            const auto took = std::chrono::steady_clock::now() - start;
+            std::fprintf(stderr, "entered %d, took %lld ms, abandoned %d\n", source->entered.load(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                         output->Abandoned());
+            std::_Exit(source->entered && output->Abandoned() && took < std::chrono::milliseconds(500) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "abandoned 1");
 }

@@ -8,9 +8,9 @@ import tempfile
 import time
 import unittest
 
-import engines
-from page import SITE, Server, STRICT_CSP
-import test_page
+from support import engines
+from support.browser import SITE, Server
+from support.clients import needs
 from test_page import PROMPT_CURSOR, wait_for_screen
 from test_visitors import REQUEST, native_request
 
@@ -76,13 +76,12 @@ class InEngine:
                 self.assertFalse(page.js("document.getElementById('again').hidden"))
 
 
-@unittest.skipUnless(engines.FIREFOX, "Firefox ESR is not installed (firefox-esr)")
+@needs("firefox-esr", package="firefox-esr")
 class InFirefox(InEngine, unittest.TestCase):
     engine_class = engines.Firefox
 
 
-@unittest.skipUnless(engines.WEBKIT_DRIVER and engines.MINIBROWSER,
-                     "WebKitGTK's driver is not installed (webkit2gtk-driver)")
+@needs("WebKitWebDriver", "Xvfb", package="webkit2gtk-driver")
 class InWebKit(InEngine, unittest.TestCase):
     engine_class = engines.WebKit
 

@@ -5,34 +5,30 @@ at espeak-ng's default rate."""
 
 import os
 import re
-import shutil
 import time
 import unittest
 
-import listener
-from page import SITE, Server
+from support import listener
+from support.browser import SITE, Page, Server
+from support.clients import needs
 
 
 def setUpModule():
     if not os.path.exists(os.path.join(SITE, "index.html")):
         raise unittest.SkipTest("the page is not built in %s (scripts/web.sh build makes it)" % SITE)
-    for tool in ("orca", "Xvfb", "xdotool", "unshare", "nsenter", "dbus-daemon", "speech-dispatcher"):
-        if not shutil.which(tool):
-            raise unittest.SkipTest("%s is not installed" % tool)
 
 
 # Four letters or more, each alone: a word spelled out.
 SPELLED = re.compile(r"(?:\b\w\b ){3,}\b\w\b")
 
 
-@unittest.skipUnless(listener.ORCA, "Orca is not installed (orca)")
+@needs("orca", "Xvfb", "xdotool", "unshare", "nsenter", "dbus-daemon", "speech-dispatcher", package="orca")
 class WithOrca(unittest.TestCase):
     def setUp(self):
         self.desk = listener.Desk()
         self.addCleanup(self.desk.close)
         self.server = Server()
         self.addCleanup(self.server.close)
-        from page import Page
         self.page = Page(self.desk.browser, self.server.url)
         # Into the page as a person does: a click on the screen.
         self.desk.xdotool("mousemove", "500", "300", "click", "1")

@@ -3,15 +3,12 @@ downloads against the native program's files, the ways a run ends, and the sound
 
 import json
 import os
-import sys
 import time
 import unittest
 
-from page import SITE, Browser, Page, Server, CTRL, SHIFT
-import vga
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "blackbox"))
-from harness import KEYS, Session, read_bytes  # noqa: E402  (the native program's harness)
+from support.browser import SITE, Browser, Page, Server, CTRL, SHIFT
+from support import vga
+from support.harness import KEYS, Session, read_bytes  # the native program's harness
 
 PROMPT_CURSOR = (45, 4)  # zero-based: the answer cell, where the program puts the cursor
 
@@ -37,17 +34,26 @@ def fresh_page(b=None, url=None):
 def wait_for_screen(page, image, timeout=5.0, skip=(), spare=0):
     """Waits until every cell of `image` (but `skip`, and `spare` cells anywhere) is on the
     canvas exactly; returns the picture, or fails with the first cell that differs."""
-    expected = vga.screen_image(image)
     deadline = time.monotonic() + timeout
     while True:
         picture = page.pixels()
-        wrong = [(i % 80, i // 80) for i, (ch, at) in enumerate(expected)
-                 if (i % 80, i // 80) not in skip and picture.cell(i % 80, i // 80) != vga.cell_pixels(ch, at)]
+        wrong = vga.wrong_cells(picture.rgb, image, skip)
         if len(wrong) <= spare:
             return picture
         if time.monotonic() > deadline:
             raise AssertionError("%s: %d cells differ, the first at %s" % (image, len(wrong), wrong[0]))
         time.sleep(0.05)
+
+
+def open_form(page, key):
+    """Types a form's key on the menu and waits until the menu begins to give way to it:
+    until then the menu on the canvas is the one before the form, not the one after."""
+    page.type(key)
+    deadline = time.monotonic() + 5
+    while not vga.wrong_cells(page.pixels().rgb, "2-menu.xb"):
+        if time.monotonic() > deadline:
+            raise AssertionError("the menu stayed after %r" % key)
+        time.sleep(0.02)
 
 
 def to_menu(page):
@@ -124,12 +130,12 @@ class Picture(unittest.TestCase):
                 shots.append(page.pixels())
             # After the menu's last pictures, each one the closing screen at a level of the
             # fade; the cursor's cell aside, in either phase of its blink.
-            while vga.shows(shots[0].at, "2-menu.xb"):
+            while vga.shows(shots[0].at, "2-menu.xb", rgb=shots[0].rgb):
                 shots.pop(0)
             cursor = page.js("zyphgenPage.module()._zyph_cursor()")
             cell = cursor if cursor >= 0 else -1 - cursor
             for shot in shots:
-                levels.add(vga.fade_level(shot.at, "6-closing.xb", {(cell % 80, cell // 80)}, levels))
+                levels.add(vga.fade_level(shot.at, "6-closing.xb", {(cell % 80, cell // 80)}, levels, rgb=shot.rgb))
             if len(levels - {0, 63}) >= 3:
                 break
         self.assertGreaterEqual(len(levels - {0, 63}), 3, sorted(levels))
@@ -186,7 +192,7 @@ class Forms(unittest.TestCase):
     def test_pasted_text_is_typed_and_a_field_ends_at_its_line_end(self):
         page = fresh_page()
         to_menu(page)
-        page.type("3")
+        open_form(page, "3")
         page.js("""(() => { const data = new DataTransfer(); data.setData('text/plain', 'THE GRID\\nSYSOP\\r\\n');
             document.getElementById('keys').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data })); })()""")
         for _ in range(6):

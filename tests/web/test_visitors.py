@@ -10,10 +10,11 @@ import tempfile
 import time
 import unittest
 
-from page import Browser, Page, Server, ALT, CTRL, SHIFT, SITE, STRICT_CSP, TOP
+from support.clients import optional
+from support.browser import Browser, Page, Server, ALT, CTRL, SHIFT, SITE, STRICT_CSP, TOP
 import test_page
-from test_page import PROMPT_CURSOR, fresh_page, to_menu, wait_for_screen
-from harness import Session, read_bytes  # the native program's, on the path test_page gives
+from test_page import PROMPT_CURSOR, fresh_page, open_form, to_menu, wait_for_screen
+from support.harness import Session, read_bytes  # the native program's harness
 
 AXE = os.path.join(TOP, "build-web", "node_modules", "axe-core", "axe.min.js")
 SINGLE = os.path.join(TOP, "build-web", "zyphgen.html")
@@ -137,7 +138,7 @@ class BrowsersKeys(unittest.TestCase):
         page.b.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
                     origin=test_page.server.url.rstrip("/"))
         to_menu(page)
-        page.type("3")
+        open_form(page, "3")
         self.assertEqual(page.js("navigator.clipboard.writeText('THE GRID\\nSYSOP\\n').then(() => 'ok')"), "ok")
         page.ctrl("v")
         for answer in ["5551234567\r", "c0\r", "c1\r", "c2\r", "c3\r", "c4\r"]:
@@ -383,7 +384,7 @@ class ScreenReader(unittest.TestCase):
 
     def test_axe_finds_no_serious_or_critical_violation(self):
         if not os.path.exists(AXE):
-            self.skipTest("axe-core is not installed (scripts/web.sh test installs it)")
+            self.skipTest(optional("axe-core is not installed (scripts/web.sh test installs it from npm)"))
         page = fresh_page()
         to_menu(page)
         with open(AXE) as f:
@@ -413,7 +414,7 @@ class Starts(unittest.TestCase):
 
             # A form's answer file, downloaded as a visitor downloads it: the link clicked, the
             # browser's own download, the bytes on disk.
-            page.type("3")
+            open_form(page, "3")
             for answer in REQUEST:
                 page.type(answer)
             wait_for_screen(page, "2-menu.xb")
@@ -521,7 +522,7 @@ class Leaving(unittest.TestCase):
     def test_a_reload_mid_form_asks_first_and_offers_the_last_runs_files_after(self):
         page = fresh_page()
         to_menu(page)
-        page.type("3")
+        open_form(page, "3")
         for answer in REQUEST:
             page.type(answer)
         wait_for_screen(page, "2-menu.xb")
@@ -529,12 +530,15 @@ class Leaving(unittest.TestCase):
         page.type("1")
         page.type("HALF")
         page.b.dialogs.clear()
+        # The test's own mark on this document, to know the reloaded one from it.
+        page.js("window.leftBehind = true")
         try:
             page.b.call("Runtime.evaluate", expression="location.reload()", userGesture=True)
         except RuntimeError as e:  # the page may be gone before the answer comes
             if "navigated" not in str(e):
                 raise
         self.assertEqual([d["type"] for d in page.b.dialogs], ["beforeunload"])
+        page.wait_for("window.leftBehind === undefined", what="the reloaded document")
         page.wait_for_start()
         page.wait_for("zyphgenPage.files.has('zyph_bbs.req')", what="the last run's file")
         self.assertEqual(page.file_bytes("zyph_bbs.req"), written)
@@ -542,7 +546,7 @@ class Leaving(unittest.TestCase):
 
         # A new run's own file takes the place of the last run's.
         to_menu(page)
-        page.type("3")
+        open_form(page, "3")
         for answer in ["NEW\r"] + REQUEST[1:]:
             page.type(answer)
         wait_for_screen(page, "2-menu.xb")

@@ -5,60 +5,20 @@ does there: look at the window, type with xdotool, close it."""
 import os
 import signal
 import subprocess
-import sys
 import time
-import types
 
-import xwindow
+from support import harness, vga, xwindow, xserver
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(TOP, "tests", "blackbox"))
-sys.path.insert(0, os.path.join(TOP, "tests", "web"))
-# The web tests' VGA rules need only the source folder of the page's harness, not a browser.
-sys.modules.setdefault("page", types.SimpleNamespace(TOP=TOP))
-import vga  # noqa: E402
-import harness  # noqa: E402
 
 ZYPHGEN = os.path.abspath(harness.ZYPHGEN)
 WIDTH, HEIGHT = 720, 400
 
 
-class XServer:
-    """Xvfb on a display number it picks itself, with one screen of `size`, and a window
-    manager (Openbox) that does what a desktop's does: frames, focus, full screen."""
-
-    def __init__(self, size="1024x768"):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            self.stop()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin",
-                                        "HOME": "/nonexistent"}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        while not xwindow.window_manager_running(self.display):
-            if time.monotonic() > deadline or self.manager.poll() is not None:
-                self.stop()
-                raise RuntimeError("the window manager did not start")
-            time.sleep(0.05)
-        # Running is not yet managing: only once it frames a window of ours is the program's
-        # own window sure to be shown.
-        if not xwindow.window_manager_frames_windows(self.display, max(deadline - time.monotonic(), 1)):
-            self.stop()
-            raise RuntimeError("the window manager did not frame a window within 60 s")
-
-    def stop(self):
-        for proc in (getattr(self, "manager", None), self.proc):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                proc.wait(timeout=10)
+def XServer(size="1024x768"):
+    """An X server of its own with a window manager, as a desktop has, and a key for the
+    one letter outside ASCII the tests type (ü), as a German keyboard has."""
+    return xserver.XServer(size, window_manager=True, keys=["udiaeresis"])
 
 
 class WindowRun:
@@ -127,7 +87,6 @@ class WindowRun:
     def wait_for_screen(self, image, timeout=10.0, skip=()):
         """Waits until the window shows every cell of `image` (but `skip`) as the VGA draws it;
         fails with the first cell that differs."""
-        cells = vga.screen_image(image)
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -139,7 +98,7 @@ class WindowRun:
                     raise
                 time.sleep(0.1)
                 continue
-            wrong = first_wrong_cell(shot, cells, skip)
+            wrong = first_wrong_cell(shot, image, skip)
             if wrong is None:
                 return shot
             if time.monotonic() > deadline:
@@ -160,14 +119,27 @@ def dot(shot, x, y):
     return shot.rgb(rx + (2 * x + 1) * rw // (2 * WIDTH), ry + (2 * y + 1) * rh // (2 * HEIGHT))
 
 
-def first_wrong_cell(shot, cells, skip=()):
-    for i, (ch, attribute) in enumerate(cells):
-        column, row = i % 80, i // 80
-        if (column, row) in skip:
-            continue
-        expected = vga.cell_pixels(ch, attribute)
-        for line in range(16):
-            for x in range(9):
-                if dot(shot, column * 9 + x, row * 16 + line) != expected[line][x]:
-                    return (column, row)
-    return None
+def picture_rgb(shot):
+    """The window's 720 x 400 picture as RGB bytes, dot by dot as `dot` reads them: whole rows
+    of the screenshot at once where the picture is not widened, else dot by dot."""
+    rx, ry, rw, rh = picture_rect(shot.width, shot.height)
+    if rw != WIDTH:
+        return vga.rgb_of(lambda x, y: dot(shot, x, y))
+    rgb = bytearray(WIDTH * HEIGHT * 3)
+    for y in range(HEIGHT):
+        at = (ry + (2 * y + 1) * rh // (2 * HEIGHT)) * shot.stride + rx * 4
+        row = shot.pixels[at:at + WIDTH * 4]
+        out = y * WIDTH * 3
+        line = memoryview(rgb)[out:out + WIDTH * 3]
+        if shot.little:
+            line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+        else:
+            line[0::3], line[1::3], line[2::3] = row[1::4], row[2::4], row[3::4]
+    return bytes(rgb)
+
+
+def first_wrong_cell(shot, image, skip=()):
+    """The first cell, in reading order, where the window does not show `image` as the VGA
+    draws it (`skip`'s cells aside), or None."""
+    wrong = vga.wrong_cells(picture_rgb(shot), image, skip)
+    return wrong[0] if wrong else None

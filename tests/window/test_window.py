@@ -12,7 +12,8 @@ import zlib
 
 import desktop
 from desktop import WindowRun, XServer, vga
-from harness import Session, read_bytes, scratch_folder
+from support.clients import needs
+from support.harness import Session, read_bytes, scratch_folder
 
 PROMPT_CURSOR = (45, 4)  # the answer cell, where the program puts the cursor
 FIRST_FIELD = (26, 7)    # the request form's first field: the cursor's cell
@@ -35,11 +36,12 @@ def tearDownModule():
 GL_DRIVERS = ("libGL.so", "libGLX", "libEGL", "_dri.so", "libgallium")
 
 
-def cursor_looks(w, column, row, seconds=1.0):
-    """The looks the cell at (column, row) takes in the window over `seconds`."""
+def cursor_looks(w, column, row, seconds=1.0, longest=6.0):
+    """The looks the cell at (column, row) takes in the window over `seconds`, and on for up
+    to `longest` until it has taken two: a busy machine takes few screenshots a second."""
     looks = set()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    start = time.monotonic()
+    while (elapsed := time.monotonic() - start) < seconds or (len(looks) < 2 and elapsed < longest):
         shot = w.shot()
         looks.add(tuple(desktop.dot(shot, column * 9 + x, row * 16 + line) for line in range(16) for x in range(9)))
         time.sleep(0.03)
@@ -89,7 +91,7 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(mapped(w.proc.pid, *GL_DRIVERS), [])
             # The cursor blinks on the window, its cell alone redrawn.
             self.assertEqual(len(cursor_looks(w, *PROMPT_CURSOR)), 2)
-            self.assertIsNone(desktop.first_wrong_cell(w.shot(), vga.screen_image("0-music-prompt.xb"),
+            self.assertIsNone(desktop.first_wrong_cell(w.shot(), "0-music-prompt.xb",
                                                        {PROMPT_CURSOR}))
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
@@ -109,7 +111,7 @@ class InAWindow(unittest.TestCase):
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
         self.assertEqual(os.listdir(home), [])
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    @needs("strace")
     def test_with_no_session_bus_the_window_starts_no_d_bus_of_its_own(self):
         # D-Bus would start one through dbus-launch, which notes it in ~/.dbus: in the folder
         # the answers go to. (Where dbus-launch is not installed, the attempt shows all the same.)
@@ -270,11 +272,11 @@ class InAWindow(unittest.TestCase):
                     shots.append(w.shot())
                 # After the menu's last pictures, each one the closing screen at a level of
                 # the fade; aside, the cell where the closing screen leaves the cursor blinking.
-                picture = [lambda x, y, shot=shot: desktop.dot(shot, x, y) for shot in shots]
-                while vga.shows(picture[0], "2-menu.xb"):
+                picture = [(lambda x, y, shot=shot: desktop.dot(shot, x, y), desktop.picture_rgb(shot)) for shot in shots]
+                while vga.shows(picture[0][0], "2-menu.xb", rgb=picture[0][1]):
                     picture.pop(0)
-                for dot in picture:
-                    levels.add(vga.fade_level(dot, "6-closing.xb", {(0, 0)}, levels))
+                for dot, rgb in picture:
+                    levels.add(vga.fade_level(dot, "6-closing.xb", {(0, 0)}, levels, rgb=rgb))
                 w.close()
             if len(levels - {0, 63}) >= 3:
                 break

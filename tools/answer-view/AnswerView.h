@@ -14,4 +14,24 @@ namespace tools {
 // line end of its own, so what follows starts on a line of its own.
 std::string AnswerFileAsText(std::string_view bytes);
 
+// The same, a piece at a time, for a file of any size in constant memory: a CR at the end
+// of one piece is held until the next shows whether an LF follows it.
+class AnswerText {
+public:
+    // Appends the text of `bytes` to `out`.
+    void Feed(std::string_view bytes, std::string& out);
+    // The end of the file: what was held, and the closing line end where one is owed.
+    void Finish(std::string& out);
+
+private:
+    void Glyph(unsigned char byte, std::string& out);
+    bool heldCr_ = false;
+    bool any_ = false;         // some text was given out
+    bool atLineEnd_ = false;   // the last of it was a line end
+};
+
+// A file name as it may be shown on a terminal: a control character (C0, DEL, C1) or a
+// byte that is not UTF-8 becomes "?", so a name cannot run a sequence either.
+std::string ShownName(std::string_view name);
+
 }  // namespace tools

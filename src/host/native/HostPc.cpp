@@ -15,6 +15,8 @@ namespace host {
 
 namespace {
 
+constexpr int kCannotStartExit = 1;
+
 void Say(const std::string& line) { [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size()); }
 
 const char* Environment(const char* name) {
@@ -41,15 +43,18 @@ std::string MoveToAnswerFolder() {
 // The window, when the run was started from a desktop and one opens. With neither a terminal
 // nor a window, `endAtStart` is what the run says before it ends.
 presenters::window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter, const StandardDescriptors& standard,
-                                                 const std::string& backendFolder, std::string& endAtStart) {
+                                                 const std::string& backendFolder, std::string& endAtStart,
+                                                 bool& noPresenter) {
     if (presenter != Presenter::ChosenAtStart) return nullptr;
     const InputKind input = InputKindOf(0, standard.inputWasClosed);
     switch (ChooseStart(input, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
     case StartChoice::Terminal: return nullptr;
     case StartChoice::NoTerminal:
         // A closed standard input is the terminal's to report: it has no keyboard.
-        if (input != InputKind::Closed)
+        if (input != InputKind::Closed) {
             endAtStart = "standard input is not a terminal, and there is no display to open a window on";
+            noPresenter = true;
+        }
         return nullptr;
     case StartChoice::Window: break;
     }
@@ -69,7 +74,7 @@ HostPc::HostPc(presenters::terminal::TerminalPlatform& terminal, std::string bac
     : standard_(MakeStandardDescriptorsSane()),
       sound_(backendFolder),
       terminal_(terminal),
-      window_(OpenWindowIfFromDesktop(presenter, standard_, backendFolder, endAtStart_)),
+      window_(OpenWindowIfFromDesktop(presenter, standard_, backendFolder, endAtStart_, noPresenter_)),
       pc_(window_ ? static_cast<pc::Platform&>(*window_) : terminal_) {
     sound_.Attach(pc_.machine());
 }
@@ -79,9 +84,13 @@ HostPc::~HostPc() { pc_.machine().InstallSound(nullptr, nullptr); }
 void HostPc::Start() {
     if (window_) return;
     // Nobody to show the screen to: nothing of it is written (standard output may be a file
-    // or a log), and the run ends as when the terminal goes away.
+    // or a log). With neither a terminal nor a display nothing hung up: the run ends as a
+    // program that could not start, status 1, which a script or a launcher tells as a
+    // failure; nothing was taken that would need giving back. A desktop whose window would
+    // not open ends as when the window goes away.
     if (!endAtStart_.empty()) {
         Say("zyphgen: " + endAtStart_ + "; the run ends here\n");
+        if (noPresenter_) std::_Exit(kCannotStartExit);
         os::EndAs(SIGHUP);
     }
     terminal_.Start(!standard_.inputWasClosed);

@@ -44,6 +44,7 @@ private:
     sound::SoundSystem sound_;
     presenters::terminal::TerminalPlatform& terminal_;
     std::string endAtStart_;  // why the run ends at its start, with no one to show it to
+    bool noPresenter_ = false;  // ... because there is neither a terminal nor a display
     presenters::window::WindowPresenter* window_;  // null on the terminal
     pc::InstalledPc pc_;
 };

@@ -1,5 +1,6 @@
 #include "presenters/terminal/FrameWriter.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
@@ -14,15 +15,23 @@ namespace {
 // ramp 232-255 of 8, 18, ..., 238.
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-// The 16 colours Nearest16 measures against: the VGA's own, in SGR order. The terminals
-// that have 16 colours only -- the Linux console, bulletin-board clients -- show these, so
-// an unfaded PC colour lands on its own SGR colour (light grey on 37, brown on 33).
-constexpr pc::Rgb kVga16[16] = {
-    {0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
-    {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
-    {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
-    {85, 85, 255},   {255, 85, 255},  {85, 255, 255},  {255, 255, 255},
-};
+// The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
+// blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
+constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// The 16 colours Nearest16 measures against: the PC's text colours at power-on, through its
+// attribute map and DAC, in SGR order. The terminals that have 16 colours only -- the Linux
+// console, bulletin-board clients -- show these, so an unfaded PC colour lands on its own SGR
+// colour (light grey on 37, brown on 33).
+const std::array<pc::Rgb, 16>& Vga16() {
+    static const std::array<pc::Rgb, 16> colours = [] {
+        const std::array<pc::Rgb, 16> byPc = pc::VgaDac().TextPalette();
+        std::array<pc::Rgb, 16> sgr{};
+        for (std::size_t i = 0; i < 16; ++i) sgr[kSgrOfPcColour[i]] = byPc[i];
+        return sgr;
+    }();
+    return colours;
+}
 
 // What a CP437 terminal is sent for a cell holding a control code, which it would act on
 // rather than draw: a printable glyph of a like shape, or the small square where none is
@@ -91,8 +100,13 @@ void AppendCursorPosition(std::string& out, int row, int column) {
     out.append(s.data(), s.size());
 }
 
-constexpr char kEraseToEndOfLine[] = "\x1b[K";
-constexpr int kEraseLength = 3;
+constexpr char kBeginUpdate[] = "\x1b[?2026h";
+constexpr char kEndUpdate[] = "\x1b[?2026l";
+constexpr char kResetAttributes[] = "\x1b[0m";
+constexpr char kAutowrapOff[] = "\x1b[?7l";
+constexpr char kAutowrapOn[] = "\x1b[?7h";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
 
 std::size_t CursorForwardLength(int columns) { return columns == 1 ? 3 : columns < 10 ? 4 : 5; }
 
@@ -128,10 +142,12 @@ int Nearest256(pc::Rgb c) {
 namespace {
 
 int NearestOfVga(pc::Rgb c, int count) {
+    const std::array<pc::Rgb, 16>& vga = Vga16();
     int best = 0;
-    int bestDistance = SquaredDistance(c, kVga16[0].r, kVga16[0].g, kVga16[0].b);
+    int bestDistance = SquaredDistance(c, vga[0].r, vga[0].g, vga[0].b);
     for (int i = 1; i < count; ++i) {
-        const int d = SquaredDistance(c, kVga16[i].r, kVga16[i].g, kVga16[i].b);
+        const auto& v = vga[static_cast<std::size_t>(i)];
+        const int d = SquaredDistance(c, v.r, v.g, v.b);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
@@ -144,10 +160,6 @@ int NearestOfVga(pc::Rgb c, int count) {
 
 int Nearest16(pc::Rgb c) { return NearestOfVga(c, 16); }
 int Nearest8(pc::Rgb c) { return NearestOfVga(c, 8); }
-
-// The SGR colour (0-7, bright 8-15) that stands where the PC has colour n: the PC counts
-// blue, green, red as bits 0, 1, 2; SGR counts red, green, blue.
-constexpr std::uint8_t kSgrOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 std::uint32_t FrameWriter::ColourCode(pc::Rgb c, bool background) const {
     switch (traits_.colours) {
@@ -213,6 +225,20 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
 }
 
 std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* out) const {
+    const std::size_t sgrLength = WritePen(pen, look, false, out);
+    const bool utf8 = traits_.charset == Charset::Utf8;
+    if (out != nullptr) {
+        if (utf8) pc::AppendUtf8(*out, look.glyph);
+        else *out += static_cast<char>(look.glyph);
+    }
+    return sgrLength + GlyphLength(look);
+}
+
+std::size_t FrameWriter::GlyphLength(const CellLook& look) const {
+    return traits_.charset == Charset::Utf8 ? pc::Utf8EncodedLength(look.glyph) : 1;
+}
+
+std::size_t FrameWriter::WritePen(Pen& pen, const CellLook& look, bool erasing, std::string* out) const {
     // One SGR with only what differs from the cell written before. At its longest: a reset,
     // blink, and two colours of 38;2;r;g;b.
     Sequence<64> sgr;
@@ -248,6 +274,17 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
         sgr.Put('0');
         pen = Pen{};
     }
+    // An erase fills with the pen, and the Linux console's with its blink too (a bright
+    // background there): blink goes off first.
+    if (erasing && pen.blink) {
+        if (sixteen) {
+            sgr.Put('0');
+            pen = Pen{};
+        } else {
+            sgr.PutNumber(25);
+            pen.blink = false;
+        }
+    }
     if (!anyForeground && look.blink != pen.blink) {
         separate();
         sgr.PutNumber(look.blink ? 5 : 25);
@@ -278,14 +315,8 @@ std::size_t FrameWriter::WriteCell(Pen& pen, const CellLook& look, std::string* 
         pen.blink = look.blink;
     }
     pen.bg = look.bg;
-
-    const bool utf8 = traits_.charset == Charset::Utf8;
-    if (out != nullptr) {
-        out->append(sgr.data(), sgrLength);
-        if (utf8) pc::AppendUtf8(*out, look.glyph);
-        else *out += static_cast<char>(look.glyph);
-    }
-    return sgrLength + (utf8 ? pc::Utf8EncodedLength(look.glyph) : 1);
+    if (out != nullptr) out->append(sgr.data(), sgrLength);
+    return sgrLength;
 }
 
 void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out) {
@@ -321,118 +352,188 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
     if (osc4 && any) out += "\x1b\\";
 }
 
+std::uint16_t FrameWriter::PaletteEntriesShown(const Frame& next) const {
+    std::uint16_t used = 0;
+    for (const FrameCell& cell : next.cells) {
+        const CellLook look = LookOf(cell);
+        used = static_cast<std::uint16_t>(used | 1u << look.bg);
+        if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
+    }
+    return used;
+}
+
+void FrameWriter::MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const {
+    const int gap = p.row == row ? column - p.column : -1;
+    if (gap == 0) return;
+    if (gap < 0) {
+        AppendCursorPosition(out, row + 1, column + 1);
+        return;
+    }
+    // Skip the unchanged cells, or write them again when that is shorter.
+    const std::size_t move = CursorForwardLength(gap);
+    if (static_cast<std::size_t>(gap) < move) {
+        Pen viaRewrite = p.pen, viaMove = p.pen;
+        std::size_t rewriteLength = 0;
+        for (int c = p.column; c <= column; ++c) rewriteLength += WriteCell(viaRewrite, looks[c], nullptr);
+        if (rewriteLength < move + WriteCell(viaMove, looks[column], nullptr)) {
+            for (int c = p.column; c < column; ++c) WriteCell(p.pen, looks[c], &out);
+            return;
+        }
+    }
+    AppendCursorForward(out, gap);
+}
+
+bool FrameWriter::IsBlank(const CellLook& look) { return look.fg == CellLook::kAnyColour && look.glyph == ' '; }
+
+void FrameWriter::EraseTo(Painting& p, const CellLook& look, std::string& out, const char* sequence, int count) const {
+    WritePen(p.pen, look, true, &out);
+    Sequence<2 + kMaxNumberLength + 1> s;
+    if (count > 1) s.PutNumber(count);
+    s.Put(sequence);
+    out.append(s.data(), s.size());
+}
+
+int FrameWriter::WriteRun(Painting& p, const RowLooks& looks, int column, int run, bool toRowEnd, std::string& out) const {
+    const CellLook& look = looks[column];
+    // A blank run to the row's end is erased (EL), and one within the row when erasing and
+    // stepping over it (ECH, then CUF) is shorter than writing it. Either fills with the pen's
+    // background: every terminal of ours erases so (xterm's and ECMA-48's "background colour
+    // erase"), and the model terminal of the tests holds the writer to it.
+    const std::size_t written = static_cast<std::size_t>(run) * GlyphLength(look);
+    if (IsBlank(look) && toRowEnd && written > 3) {
+        EraseTo(p, look, out, "K", 1);
+        return 0;
+    }
+    if (IsBlank(look) && !toRowEnd && written > CursorForwardLength(run) * 2 + 1) {
+        EraseTo(p, look, out, "X", run);
+        return 0;
+    }
+    WriteCell(p.pen, look, &out);
+    if (run == 1) return 1;
+    // The rest as a repeat of the first where the terminal takes REP and it is shorter.
+    const std::size_t rest = static_cast<std::size_t>(run - 1) * GlyphLength(look);
+    if (options_.repeats && rest > CursorForwardLength(run - 1)) {
+        Sequence<2 + kMaxNumberLength + 1> s;
+        if (run - 1 > 1) s.PutNumber(run - 1);
+        s.Put('b');
+        out.append(s.data(), s.size());
+        return run;
+    }
+    for (int k = 1; k < run; ++k) WriteCell(p.pen, look, &out);
+    return run;
+}
+
+void FrameWriter::PaintRow(const Frame& next, int row, bool whole, Painting& p, std::string& out) {
+    RowLooks looks;
+    RowChanges changed;
+    const std::size_t first = static_cast<std::size_t>(row * Frame::kColumns);
+    for (int column = 0; column < Frame::kColumns; ++column) {
+        looks[column] = LookOf(next.cells[first + column]);
+        changed[column] = whole || looks[column] != shownLooks_[first + column];
+    }
+    int column = 0;
+    while (column < Frame::kColumns) {
+        if (!changed[column]) {
+            ++column;
+            continue;
+        }
+        // The run of cells that look alike from here, as far as its last changed cell, or to
+        // the row's end when it gets there.
+        int end = column + 1;
+        int lastChanged = column;
+        while (end < Frame::kColumns && looks[end] == looks[column]) {
+            if (changed[end]) lastChanged = end;
+            ++end;
+        }
+        const bool toRowEnd = end == Frame::kColumns;
+        const int run = toRowEnd ? end - column : lastChanged + 1 - column;
+        MoveTo(p, row, column, looks, out);
+        const int advanced = WriteRun(p, looks, column, run, toRowEnd, out);
+        p.painted = true;
+        for (int c = column; c < column + run; ++c) shownLooks_[first + c] = looks[c];
+        p.row = row;
+        p.column = column + advanced;
+        if (p.column == Frame::kColumns) p.row = -1;  // it stays on the last column
+        column += run;
+    }
+}
+
+void FrameWriter::ClearScreen(const Frame& next, Painting& p, std::string& out) {
+    // The blanks' commonest background (of the first few seen), if the screen has enough of
+    // them to pay for the erase.
+    constexpr int kWorthIt = 40;
+    struct Tally {
+        CellLook blank;
+        int count = 0;
+    };
+    std::array<Tally, 16> tallies{};
+    std::size_t kinds = 0;
+    const Tally* best = nullptr;
+    for (const FrameCell& cell : next.cells) {
+        const CellLook look = LookOf(cell);
+        if (!IsBlank(look)) continue;
+        std::size_t k = 0;
+        while (k < kinds && tallies[k].blank.bg != look.bg) ++k;
+        if (k == kinds) {
+            if (kinds == tallies.size()) continue;
+            tallies[kinds++].blank = look;
+        }
+        if (++tallies[k].count > (best == nullptr ? 0 : best->count)) best = &tallies[k];
+    }
+    if (best == nullptr || best->count <= kWorthIt) return;
+    // Row by row (EL): ED leaves alone, in some readers (pyte's sparse rows), the cells
+    // nothing was written to yet.
+    for (int row = 0; row < Frame::kRows; ++row) {
+        AppendCursorPosition(out, row + 1, 1);
+        if (row == 0) EraseTo(p, best->blank, out, "K", 1);
+        else out += "\x1b[K";
+    }
+    shownLooks_.fill(best->blank);
+    p.row = Frame::kRows - 1;
+    p.column = 0;
+    p.painted = true;
+}
+
 void FrameWriter::Render(const Frame& next, std::string& out) {
     if (known_ && next == shown_) return;
     const bool full = !known_;
     const std::size_t start = out.size();
 
-    if (traits_.synchronizedOutput) Append(out, "\x1b[?2026h");
-    if (full) Append(out, "\x1b[0m");
+    if (traits_.synchronizedOutput) Append(out, kBeginUpdate);
+    if (full) Append(out, kResetAttributes);
     const std::size_t beforePalette = out.size();
-    if (PaletteMode()) {
-        std::uint16_t used = 0;
-        for (const FrameCell& cell : next.cells) {
-            const CellLook look = LookOf(cell);
-            used = static_cast<std::uint16_t>(used | 1u << look.bg);
-            if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
-        }
-        AppendPaletteChanges(next, full, used, out);
-    }
+    if (PaletteMode()) AppendPaletteChanges(next, full, PaletteEntriesShown(next), out);
     const std::size_t paletteEnd = out.size();
-    const bool paletteChanged = paletteEnd != beforePalette;
     // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80
     // can be painted without the screen scrolling. The cursor is moved explicitly after any
     // glyph in the last column, so nothing is ever printed past it.
-    Append(out, "\x1b[?7l");
+    Append(out, kAutowrapOff);
 
-    Pen pen;  // the previous frame ended with SGR 0
-    bool painted = false;
-    int cursorRow = -1, cursorColumn = -1;  // where the terminal's cursor is; -1 unknown
-
-    for (int row = 0; row < Frame::kRows; ++row) {
-        CellLook looks[Frame::kColumns];
-        bool changed[Frame::kColumns];
-        for (int column = 0; column < Frame::kColumns; ++column) {
-            const int i = row * Frame::kColumns + column;
-            looks[column] = LookOf(next.cells[static_cast<std::size_t>(i)]);
-            changed[column] = full || looks[column] != shownLooks_[static_cast<std::size_t>(i)];
-        }
-        // Where the row ends in blanks of one background, the first is written and the line
-        // erased from there (EL, in the pen's background: the terminals that answer a
-        // palette query erase so), when that is shorter than writing them.
-        int erasedFrom = Frame::kColumns;
-        if (traits_.colours == ColourMode::IndexedPalette) {
-            int from = Frame::kColumns;
-            while (from > 0 && looks[from - 1].fg == CellLook::kAnyColour && looks[from - 1].bg == looks[Frame::kColumns - 1].bg)
-                --from;
-            int changes = 0;
-            for (int c = from + 1; c < Frame::kColumns; ++c) changes += changed[c] ? 1 : 0;
-            if (changes > kEraseLength) {
-                erasedFrom = from + 1;
-                changed[from] = true;
-            }
-        }
-        for (int column = 0; column < erasedFrom; ++column) {
-            if (!changed[column]) continue;
-            const int gap = cursorRow == row ? column - cursorColumn : -1;
-            if (gap > 0) {
-                // Skip the unchanged cells, or write them again when that is shorter.
-                const std::size_t move = CursorForwardLength(gap);
-                bool rewrite = false;
-                if (static_cast<std::size_t>(gap) < move) {
-                    Pen viaRewrite = pen, viaMove = pen;
-                    std::size_t rewriteLength = 0;
-                    for (int c = cursorColumn; c <= column; ++c) rewriteLength += WriteCell(viaRewrite, looks[c], nullptr);
-                    rewrite = rewriteLength < move + WriteCell(viaMove, looks[column], nullptr);
-                }
-                if (rewrite) {
-                    for (int c = cursorColumn; c < column; ++c) WriteCell(pen, looks[c], &out);
-                } else {
-                    AppendCursorForward(out, gap);
-                }
-            } else if (gap != 0) {
-                AppendCursorPosition(out, row + 1, column + 1);
-            }
-            WriteCell(pen, looks[column], &out);
-            painted = true;
-            shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + column)] = looks[column];
-            cursorRow = row;
-            cursorColumn = column + 1;
-            if (cursorColumn == Frame::kColumns) cursorRow = -1;  // it stays on the last column
-        }
-        if (erasedFrom < Frame::kColumns) {
-            out += kEraseToEndOfLine;
-            for (int c = erasedFrom; c < Frame::kColumns; ++c)
-                shownLooks_[static_cast<std::size_t>(row * Frame::kColumns + c)] = looks[c];
-        }
-    }
+    Painting painting;  // the previous frame ended with SGR 0
+    if (full) ClearScreen(next, painting, out);
+    const bool whole = full && !painting.painted;
+    for (int row = 0; row < Frame::kRows; ++row) PaintRow(next, row, whole, painting, out);
 
     const bool visibilityChanged = full || next.cursorVisible != shown_.cursorVisible;
     const int wantRow = Clamp(next.cursorRow, 0, Frame::kRows - 1);
     const int wantColumn = Clamp(next.cursorColumn, 0, Frame::kColumns - 1);
-    const bool cursorMoved =
-        full || wantRow != Clamp(shown_.cursorRow, 0, Frame::kRows - 1) ||
-        wantColumn != Clamp(shown_.cursorColumn, 0, Frame::kColumns - 1);
+    const bool cursorMoved = full || wantRow != Clamp(shown_.cursorRow, 0, Frame::kRows - 1) ||
+                             wantColumn != Clamp(shown_.cursorColumn, 0, Frame::kColumns - 1);
     shown_ = next;
     known_ = true;
-    if (!painted && !visibilityChanged && !cursorMoved) {
-        if (!paletteChanged) {
-            out.resize(start);
-            return;
-        }
-        // Only the colours moved, as in every step of a fade: the palette says it all.
-        out.resize(paletteEnd);
-        if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
+    if (!painting.painted && !visibilityChanged && !cursorMoved) {
+        // Nothing on the screen moved: the frame is the palette's change, as every step of
+        // a fade is, or nothing at all.
+        out.resize(paletteEnd != beforePalette ? paletteEnd : start);
+        if (paletteEnd != beforePalette && traits_.synchronizedOutput) Append(out, kEndUpdate);
         return;
     }
-
-    if (painted) Append(out, "\x1b[0m");
-    Append(out, "\x1b[?7h");
-    if (painted || cursorMoved) {
-        if (cursorRow != wantRow || cursorColumn != wantColumn) AppendCursorPosition(out, wantRow + 1, wantColumn + 1);
-    }
-    if (visibilityChanged) Append(out, next.cursorVisible ? "\x1b[?25h" : "\x1b[?25l");
-    if (traits_.synchronizedOutput) Append(out, "\x1b[?2026l");
+    if (painting.painted) Append(out, kResetAttributes);
+    Append(out, kAutowrapOn);
+    if ((painting.painted || cursorMoved) && (painting.row != wantRow || painting.column != wantColumn))
+        AppendCursorPosition(out, wantRow + 1, wantColumn + 1);
+    if (visibilityChanged) Append(out, next.cursorVisible ? kShowCursor : kHideCursor);
+    if (traits_.synchronizedOutput) Append(out, kEndUpdate);
 }
 
 }  // namespace presenters::terminal

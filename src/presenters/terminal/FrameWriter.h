@@ -20,9 +20,19 @@ int Nearest256(pc::Rgb c);
 int Nearest16(pc::Rgb c);
 int Nearest8(pc::Rgb c);
 
+// What the writer may send beyond what every terminal of the traits takes.
+struct WriterOptions {
+    // REP (CSI n b): the glyph before it n more times. xterm, VTE, mlterm, foot and tmux
+    // take it; rxvt-unicode, st, alacritty and the Linux console do not.
+    bool repeats = false;
+    friend bool operator==(const WriterOptions&, const WriterOptions&) = default;
+};
+
 class FrameWriter {
 public:
-    explicit FrameWriter(TerminalTraits traits) : traits_(traits) {}
+    explicit FrameWriter(TerminalTraits traits, WriterOptions options = {}) : traits_(traits), options_(options) {}
+    void SetOptions(WriterOptions options) { options_ = options; }
+    const WriterOptions& options() const { return options_; }
     void SetTraits(TerminalTraits traits) { traits_ = traits; Invalidate(); }
     const TerminalTraits& traits() const { return traits_; }
 
@@ -66,12 +76,40 @@ private:
     // Appends (when `out` is given) the bytes that write one cell with `pen`, and returns how
     // many they are; the same code prices a move against rewriting the cells it would skip.
     std::size_t WriteCell(Pen& pen, const CellLook& look, std::string* out) const;
+    // The same for the SGR alone, before a glyph or (`erasing`) an erase that fills with it.
+    std::size_t WritePen(Pen& pen, const CellLook& look, bool erasing, std::string* out) const;
+    std::size_t GlyphLength(const CellLook& look) const;
+    // A blank: a space whose foreground nobody sees, which an erase can stand for.
+    static bool IsBlank(const CellLook& look);
 
     // The palette entries that differ from what the terminal holds, of those the frame shows
     // (`used`, by SGR index): an entry nobody sees waits until a cell shows it.
     void AppendPaletteChanges(const Frame& next, bool full, std::uint16_t used, std::string& out);
 
+    // Where one frame's painting stands: the pen, the terminal's cursor (-1 where it is not
+    // known), whether any cell went out.
+    struct Painting {
+        Pen pen;
+        int row = -1, column = -1;
+        bool painted = false;
+    };
+    using RowLooks = std::array<CellLook, Frame::kColumns>;
+    using RowChanges = std::array<bool, Frame::kColumns>;
+
+    // The steps of Render: the palette entries some cell shows (by SGR index); a whole frame's
+    // start, the screen erased to its commonest blank where that pays; one row's changed cells
+    // (all of them when `whole`); a run of cells that look alike, written, repeated or erased
+    // (returns how far the cursor moved); an erase (`sequence` its final, `count` its
+    // parameter) in the pen of `look`; the way from the cursor to a cell about to be written.
+    std::uint16_t PaletteEntriesShown(const Frame& next) const;
+    void ClearScreen(const Frame& next, Painting& p, std::string& out);
+    void PaintRow(const Frame& next, int row, bool whole, Painting& p, std::string& out);
+    int WriteRun(Painting& p, const RowLooks& looks, int column, int run, bool toRowEnd, std::string& out) const;
+    void EraseTo(Painting& p, const CellLook& look, std::string& out, const char* sequence, int count) const;
+    void MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const;
+
     TerminalTraits traits_;
+    WriterOptions options_;
     Frame shown_{};
     std::array<CellLook, Frame::kColumns * Frame::kRows> shownLooks_{};
     bool known_ = false;

@@ -1,5 +1,7 @@
 #include "presenters/terminal/KeyDecoder.h"
 
+#include <string_view>
+
 #include "pc/Cp437.h"
 #include "pc/KeyWords.h"
 #include "pc/Utf8.h"
@@ -22,11 +24,31 @@ constexpr int kLetterO = 'o' - 'a';
 bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
-// ESC P (DCS) and ESC ] (OSC) begin a string the terminal answers with; ESC \ (ST) or, after
-// OSC, BEL ends it. While such answers are awaited, Alt+P alone is told apart by the
-// time-out (see Abandon); Alt+] is no key.
+// ESC P (DCS), ESC ] (OSC), ESC _ (APC) and ESC ^ (PM) begin the strings a terminal answers
+// with; ST (ESC \), BEL, or the ESC of the next sequence ends one. Keys typed over a slow
+// line come bunched, so Alt+P and what follows it must stay keys: ESC P begins a string only
+// with the start of a DCS answer a terminal sends (DECRQSS 1$r or 0$r, XTGETTCAP 1+r or 0+r,
+// XTVERSION >|, DECRPTUI !|), ESC ] only with a digit (every OSC answer is numbered). Alt+_
+// and Alt+^ are no PC keys: any text after them begins a string. What remains alike is Alt+]
+// and a digit, or Alt+P and one of those starts, typed at once.
 constexpr std::uint8_t kBell = 0x07;
-bool IsStringIntroducer(std::uint8_t b) { return b == 'P' || b == ']'; }
+// CAN and SUB cancel a string, as they do on a VT.
+constexpr std::uint8_t kCancel = 0x18, kSubstitute = 0x1A;
+bool IsStringIntroducer(std::uint8_t b) { return b == 'P' || b == ']' || b == '_' || b == '^'; }
+bool BeginsString(std::uint8_t introducer, std::uint8_t b) {
+    if (introducer == ']') return b >= '0' && b <= '9';
+    return b >= 0x20 && b <= 0x7E;
+}
+constexpr std::string_view kDcsAnswerStarts[] = {"1$r", "0$r", "1+r", "0+r", ">|", "!|"};
+// 0: no DCS answer starts so; 1: one may; 2: one does.
+int DcsAnswerStart(std::string_view start) {
+    int best = 0;
+    for (const std::string_view form : kDcsAnswerStarts) {
+        if (form == start) return 2;
+        if (form.substr(0, start.size()) == start) best = 1;
+    }
+    return best;
+}
 
 void Key(KeySink& sink, std::uint8_t scan, std::uint8_t character) {
     sink.OnKey(static_cast<std::uint16_t>(scan << 8 | character));
@@ -71,6 +93,20 @@ std::uint16_t WordFor(const KeySequence& key, int modifier) {
     return pc::WordFor(key.key, m);
 }
 
+// The words the PC's keyboard gives for the key presses a terminal sends as one byte: a named
+// key, or a character with Ctrl held.
+std::uint16_t WordOf(pc::NamedKey key) {
+    pc::KeyPress press;
+    press.named = key;
+    return pc::TranslateKeyPress(press).word;
+}
+std::uint16_t CtrlWordOf(char32_t character) {
+    pc::KeyPress press;
+    press.character = character;
+    press.modifiers.ctrl = true;
+    return pc::TranslateKeyPress(press).word;
+}
+
 void LetterWithAlt(KeySink& sink, int letter) {
     sink.OnKey(static_cast<std::uint16_t>(pc::kLetterScanCodes[static_cast<std::size_t>(letter)] << 8));
 }
@@ -89,17 +125,25 @@ void KeyDecoder::Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_
 }
 
 void KeyDecoder::Tick(std::uint64_t nowUs, KeySink& sink) {
-    if (pendingCount_ != 0 && nowUs >= Deadline()) Abandon(sink);
+    const std::uint64_t deadline = Deadline();
+    if (deadline == 0 || nowUs < deadline) return;
+    // A string ended by a bare ESC with nothing after it is whole; one that fell silent is
+    // cut off.
+    if (string_ != 0) EndString(stringEsc_, sink);
+    else Abandon(sink);
 }
 
-std::uint64_t KeyDecoder::Deadline() const { return pendingCount_ == 0 ? 0 : pendingSince_ + kEscTimeoutUs; }
+std::uint64_t KeyDecoder::Deadline() const {
+    if (string_ != 0) return stringSince_ + kStringTimeoutUs;
+    return pendingCount_ == 0 ? 0 : pendingSince_ + kEscTimeoutUs;
+}
 
 void KeyDecoder::Take(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
-    if (pendingCount_ == 0) TakeFirst(byte, nowUs, sink);
-    else if (pending_[0] == kEsc && pendingCount_ >= 2 && IsStringIntroducer(pending_[1])) {
-        pendingSince_ = nowUs;
-        TakeControlString(byte, sink);
-    } else if (pending_[0] == kEsc) TakeEscape(byte, nowUs, sink);
+    if (string_ != 0) TakeString(byte, nowUs, sink);
+    else if (pendingCount_ == 0) TakeFirst(byte, nowUs, sink);
+    else if (pending_[0] == kEsc && pendingCount_ >= 2 && pending_[1] == 'P') TakeAfterDcs(byte, nowUs, sink);
+    else if (pending_[0] == kEsc && pendingCount_ == 2 && IsStringIntroducer(pending_[1])) TakeAfterIntroducer(byte, nowUs, sink);
+    else if (pending_[0] == kEsc) TakeEscape(byte, nowUs, sink);
     else TakeUtf8(byte, nowUs, sink);
 }
 
@@ -107,9 +151,11 @@ void KeyDecoder::TakeFirst(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink
     switch (byte) {
     case kEsc: Hold(byte, nowUs); return;
     case kCtrlC: sink.OnBreak(); return;
+    // A terminal sends DEL or BS for the Backspace key, and NUL for Ctrl+@ (Ctrl+2): the
+    // words are the PC keyboard's, which the other presenters give for the same keys.
     case kDel:
-    case kBackspace: Key(sink, 0, kBackspace); return;
-    case 0: sink.OnKey(pc::kCtrlAtWord); return;
+    case kBackspace: sink.OnKey(WordOf(pc::NamedKey::Backspace)); return;
+    case 0: sink.OnKey(CtrlWordOf(U'@')); return;
     default: break;
     }
     if (byte < 0x80 || cp437_) {
@@ -136,7 +182,7 @@ void KeyDecoder::TakeUtf8(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink)
 
 void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
     if (pendingCount_ == 1) {
-        if (byte == '[' || byte == 'O' || (expectStrings_ && IsStringIntroducer(byte))) {
+        if (byte == '[' || byte == 'O' || IsStringIntroducer(byte)) {
             Hold(byte, nowUs);
         } else if (IsLetter(byte)) {
             Clear();
@@ -171,36 +217,86 @@ void KeyDecoder::TakeEscape(std::uint8_t byte, std::uint64_t nowUs, KeySink& sin
     }
 }
 
-void KeyDecoder::TakeControlString(std::uint8_t byte, KeySink& sink) {
-    const char introducer = static_cast<char>(pending_[1]);
-    const bool ends = (stringEsc_ && byte == '\\') || (byte == kBell && introducer == ']');
-    if (ends) {
-        const bool whole = !overflow_;
-        const std::string_view body(reinterpret_cast<const char*>(pending_ + 2), pendingCount_ - 2);
+void KeyDecoder::TakeAfterIntroducer(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    const std::uint8_t introducer = pending_[1];
+    if (BeginsString(introducer, byte)) {
         Clear();
-        if (whole) sink.OnControlString(introducer, body);
+        string_ = static_cast<char>(introducer);
+        stringLength_ = 0;
+        stringSince_ = nowUs;
+        TakeString(byte, nowUs, sink);
         return;
     }
+    // No string: Alt+P (the others are no key), and this byte begins anew.
+    Abandon(sink);
+    TakeFirst(byte, nowUs, sink);
+}
+
+void KeyDecoder::TakeAfterDcs(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    char start[4] = {};
+    const std::size_t held = pendingCount_ - 2;
+    // Only a prefix of a known start is ever held; said here as well, for the optimiser
+    // that cannot see it.
+    if (held >= sizeof start) {
+        Abandon(sink);
+        TakeFirst(byte, nowUs, sink);
+        return;
+    }
+    for (std::size_t i = 0; i < held; ++i) start[i] = static_cast<char>(pending_[2 + i]);
+    start[held] = static_cast<char>(byte);
+    switch (DcsAnswerStart(std::string_view(start, held + 1))) {
+    case 2:
+        Clear();
+        string_ = 'P';
+        stringLength_ = 0;
+        stringSince_ = nowUs;
+        for (std::size_t i = 0; i <= held; ++i) TakeString(static_cast<std::uint8_t>(start[i]), nowUs, sink);
+        return;
+    case 1: Hold(byte, nowUs); return;
+    default:
+        // Alt+P, and what came after it is typed afresh.
+        Abandon(sink);
+        TakeFirst(byte, nowUs, sink);
+        return;
+    }
+}
+
+void KeyDecoder::TakeString(std::uint8_t byte, std::uint64_t nowUs, KeySink& sink) {
+    stringSince_ = nowUs;
     if (stringEsc_) {
-        // An ESC that is not ST: the string broke off, and a new sequence begins.
-        Clear();
-        Hold(kEsc, pendingSince_);
-        TakeEscape(byte, pendingSince_, sink);
-        return;
-    }
-    if (byte == kEsc) {
-        if (pendingCount_ == 2) {
-            // Nothing came after ESC P or ESC ]: that was Alt+P (or Alt+], no key), and a
-            // new sequence begins.
-            Abandon(sink);
-            Hold(kEsc, pendingSince_);
+        stringEsc_ = false;
+        if (byte == '\\') {
+            EndString(true, sink);
             return;
         }
-        stringEsc_ = true;
+        // A bare ESC ended the string, as rxvt-unicode ends its answers, and it begins the
+        // sequence that follows; another ESC begins it itself.
+        EndString(true, sink);
+        Hold(kEsc, nowUs);
+        if (byte != kEsc) TakeEscape(byte, nowUs, sink);
         return;
     }
-    if (pendingCount_ < kMaxPending) pending_[pendingCount_++] = byte;
-    else overflow_ = true;
+    switch (byte) {
+    case kEsc: stringEsc_ = true; return;
+    case kBell: EndString(true, sink); return;
+    // Ctrl+C is the user's, never a terminal's: it breaks, and the string goes on.
+    case kCtrlC: sink.OnBreak(); return;
+    case kCancel:
+    case kSubstitute: EndString(false, sink); return;
+    default: break;
+    }
+    if (byte < 0x20) return;  // other controls inside a string mean nothing
+    if (stringLength_ < kMaxStringBody) stringBody_[stringLength_] = static_cast<char>(byte);
+    if (++stringLength_ == kMaxStringLength) EndString(false, sink);
+}
+
+void KeyDecoder::EndString(bool whole, KeySink& sink) {
+    const char introducer = string_;
+    const std::size_t length = stringLength_;
+    string_ = 0;
+    stringLength_ = 0;
+    stringEsc_ = false;
+    if (whole && length <= kMaxStringBody) sink.OnControlString(introducer, std::string_view(stringBody_, length));
 }
 
 void KeyDecoder::Hold(std::uint8_t byte, std::uint64_t nowUs) {
@@ -212,34 +308,84 @@ void KeyDecoder::Abandon(KeySink& sink) {
     const bool loneEsc = pendingCount_ == 1 && pending_[0] == kEsc;
     // ESC O is also how a terminal sends Alt+O when no SS3 key follows.
     const bool altO = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'O' && !overflow_;
-    // And ESC P is Alt+P when no control string follows; a string that never ended is dropped.
-    const bool altP = pendingCount_ == 2 && pending_[0] == kEsc && pending_[1] == 'P' && !overflow_ && !stringEsc_;
+    // And ESC P is Alt+P when no control string follows; what came after it, the start of a
+    // DCS answer that broke off, is typed afresh.
+    const bool altP = pendingCount_ >= 2 && pending_[0] == kEsc && pending_[1] == 'P' && !overflow_;
+    std::uint8_t after[kMaxPending];
+    const std::size_t afterCount = altP ? pendingCount_ - 2 : 0;
+    for (std::size_t i = 0; i < afterCount; ++i) after[i] = pending_[2 + i];
+    const std::uint64_t since = pendingSince_;
     Clear();
-    if (loneEsc) Key(sink, 0, kEsc);
+    if (altP) {
+        LetterWithAlt(sink, 'p' - 'a');
+        for (std::size_t i = 0; i < afterCount; ++i) Take(after[i], since, sink);
+        return;
+    }
+    if (loneEsc) sink.OnKey(WordOf(pc::NamedKey::Escape));
     else if (altO) LetterWithAlt(sink, kLetterO);
     else if (altP) LetterWithAlt(sink, 'p' - 'a');
+}
+
+void KeyDecoder::FinishReport(std::uint8_t marker, std::uint8_t final, KeySink& sink) {
+    // The first numbers; a terminal may list many more, and a report cut short by the length
+    // held still says what it is.
+    constexpr std::size_t kMax = 8;
+    int numbers[kMax] = {};
+    std::size_t count = 1;
+    bool dollar = false;
+    for (std::size_t i = marker != 0 ? 3 : 2; i < pendingCount_; ++i) {
+        const std::uint8_t b = pending_[i];
+        if (b == ';') {
+            ++count;
+        } else if (b >= '0' && b <= '9') {
+            if (count > kMax) continue;
+            int& v = numbers[count - 1];
+            if (v < 100'000) v = v * 10 + (b - '0');
+        } else if (b == '$') {
+            dollar = true;
+        }
+    }
+    Clear();
+    const bool dec = marker == '?';
+    switch (final) {
+    case 'c':
+        if (marker == '?') {
+            sink.OnDeviceAttributes();
+        } else if (marker == '>') {
+            sink.OnSecondaryAttributes(numbers[0], numbers[1]);
+        } else if (marker == '=' && count >= 6 && numbers[0] == 'C' && numbers[1] == 'T' && numbers[2] == 'e' &&
+                   numbers[3] == 'r' && numbers[4] == 'm') {
+            // SyncTERM spells its emulation's name in its attributes, then its revision.
+            sink.OnIdentity("CTerm", numbers[5]);
+            sink.OnDeviceAttributes();
+        }
+        return;
+    case 'R':
+        if (dec && count >= 2) sink.OnCursorReport(numbers[0], numbers[1]);  // DECXCPR
+        return;
+    case 'n':
+        if (marker == 0 || dec) sink.OnStatusReport(dec, numbers[0]);
+        return;
+    case 'y':
+        if (dollar && (marker == 0 || dec) && count >= 2) sink.OnModeReport(dec, numbers[0], numbers[1]);
+        return;
+    default: return;
+    }
 }
 
 void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
     const bool overflowed = overflow_;
     const std::uint8_t introducer = pending_[1];
     const bool linuxKey = pendingCount_ == 3 && introducer == '[' && pending_[2] == '[';
-    // ESC [ ? ... c and ESC [ > ... c: the terminal's device attributes, never a key.
-    const std::uint8_t marker = pendingCount_ > 2 ? pending_[2] : 0;
-    const bool attributes = introducer == '[' && final == 'c' && (marker == '?' || marker == '>');
-    if (attributes) {
-        // Only the first two numbers matter; a terminal may list many more.
-        int numbers[2] = {0, 0};
-        std::size_t n = 0;
-        for (std::size_t i = 3; i < pendingCount_ && n < 2; ++i) {
-            const std::uint8_t b = pending_[i];
-            if (b == ';') ++n;
-            else if (b >= '0' && b <= '9' && numbers[n] < 100'000) numbers[n] = numbers[n] * 10 + (b - '0');
+    // A private marker (ESC [ ? ..., ESC [ > ..., ESC [ = ...), a status report (n) or a mode
+    // report (y): what a terminal answers with, never a key.
+    const std::uint8_t marker = pendingCount_ > 2 && pending_[2] >= '<' && pending_[2] <= '?' ? pending_[2] : 0;
+    if (introducer == '[' && (marker != 0 || final == 'n' || final == 'y')) {
+        if (overflowed && marker == 0) {
+            Clear();
+            return;
         }
-        Clear();
-        if (overflowed) return;
-        if (marker == '?') sink.OnDeviceAttributes();
-        else sink.OnSecondaryAttributes(numbers[0], numbers[1]);
+        FinishReport(marker, final, sink);
         return;
     }
     Parameters p;
@@ -285,7 +431,6 @@ void KeyDecoder::Finish(std::uint8_t final, KeySink& sink) {
 void KeyDecoder::Clear() {
     pendingCount_ = 0;
     overflow_ = false;
-    stringEsc_ = false;
 }
 
 }  // namespace presenters::terminal

@@ -1,12 +1,12 @@
 """What a VGA shows for a screen image, worked out here on its own from the hardware's
-rules, to hold the page's canvas against: the console font's glyphs, the ninth column, the
+rules, to hold a terminal's cells, the window's and the page's pictures against: the console font's glyphs, the ninth column, the
 power-on DAC through the attribute map."""
 
+import functools
 import importlib.util
 import os
 
-from page import TOP
-
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 FONT = "/usr/share/consolefonts/default8x16.psf.gz"
 IMAGES = os.path.join(TOP, "src", "program", "screens", "images")
 
@@ -40,6 +40,7 @@ def widen(six):
 LEVEL_SHOWN_AS = {widen(v): v for v in range(64)}
 
 
+@functools.lru_cache(maxsize=None)
 def faded(level):
     """The power-on DAC as a fade's step leaves it: every 6-bit component scaled by level/63,
     the fraction dropped."""
@@ -50,6 +51,13 @@ def colour(number, dac=dac_entry):
     return tuple(widen(v) for v in dac(ATTRIBUTE_MAP[number & 15]))
 
 
+def vga_hex(number):
+    """Colour `number` of the text palette at full brightness as "rrggbb", as pyte names a
+    truecolour cell and xterm's screen dump gives it."""
+    return "%02x%02x%02x" % colour(number)
+
+
+@functools.lru_cache(maxsize=None)
 def cell_pixels(ch, attribute, dac=dac_entry):
     fg, bg = colour(attribute & 15, dac), colour((attribute >> 4) & 7, dac)
     rows = []
@@ -61,6 +69,7 @@ def cell_pixels(ch, attribute, dac=dac_entry):
     return rows
 
 
+@functools.lru_cache(maxsize=None)
 def screen_image(name):
     """The 2000 (character, attribute) cells of one of the XBin screen files."""
     with open(os.path.join(IMAGES, name), "rb") as f:
@@ -70,11 +79,54 @@ def screen_image(name):
     return [(cells[i], cells[i + 1]) for i in range(0, 4000, 2)]
 
 
-def fade_level(dot, image, skip=(), checked=()):
-    """The fade level at which a picture, `dot(x, y)` its dot's colour, shows the screen
-    `image`: the level read from a lit dot at full intensity, and then every cell (but
-    `skip`) held against the VGA's picture at that level, unless that level is among those
-    `checked` already. Fails naming what differs."""
+WIDTH, HEIGHT = 720, 400
+LINE = WIDTH * 3
+
+
+@functools.lru_cache(maxsize=256)
+def picture(image, dac=dac_entry):
+    """The 720 x 400 dots the VGA shows for the screen `image`, as RGB bytes, row by row."""
+    cells = screen_image(image)
+    rows = []
+    for row in range(25):
+        lines = [_cell_lines(ch, at, dac) for ch, at in cells[row * 80:row * 80 + 80]]
+        rows.extend(b"".join(cell[line] for cell in lines) for line in range(16))
+    return b"".join(rows)
+
+
+@functools.lru_cache(maxsize=None)
+def _cell_lines(ch, attribute, dac):
+    return tuple(bytes(c for dot in line for c in dot) for line in cell_pixels(ch, attribute, dac))
+
+
+def rgb_of(dot):
+    """The 720 x 400 RGB bytes of a picture whose dot (x, y) is `dot(x, y)`."""
+    return bytes(c for y in range(HEIGHT) for x in range(WIDTH) for c in dot(x, y))
+
+
+def wrong_cells(rgb, image, skip=(), dac=dac_entry):
+    """The cells (column, row), in reading order, where the 720 x 400 RGB bytes `rgb` differ
+    from the VGA's picture of `image` by as much as one dot; `skip`'s cells aside."""
+    expected = picture(image, dac)
+    wrong = set()
+    for y in range(HEIGHT):
+        at = y * LINE
+        if rgb[at:at + LINE] == expected[at:at + LINE]:
+            continue
+        row = y // 16
+        for column in range(80):
+            cell = at + column * 27
+            if (column, row) not in skip and rgb[cell:cell + 27] != expected[cell:cell + 27]:
+                wrong.add((column, row))
+    return sorted(wrong, key=lambda c: (c[1], c[0]))
+
+
+def fade_level(dot, image, skip=(), checked=(), rgb=None):
+    """The fade level at which a picture, `dot(x, y)` its dot's colour (and `rgb` its RGB
+    bytes, where the caller has them), shows the screen `image`: the level read from a lit
+    dot at full intensity, and then every cell (but `skip`) held against the VGA's picture at
+    that level, unless that level is among those `checked` already. Fails naming what
+    differs."""
     cells = screen_image(image)
     index = next(i for i, (ch, at) in enumerate(cells)
                  if (i % 80, i // 80) not in skip and any(GLYPHS[ch]) and 63 in dac_entry(ATTRIBUTE_MAP[at & 15]))
@@ -87,22 +139,21 @@ def fade_level(dot, image, skip=(), checked=()):
     if level in checked:
         return level
     palette = faded(level)
-    for i, (ch, at) in enumerate(cells):
-        column, row = i % 80, i // 80
-        if (column, row) in skip:
-            continue
+    wrong = wrong_cells(rgb_of(dot) if rgb is None else rgb, image, skip, palette)
+    if wrong:
+        column, row = wrong[0]
+        ch, at = cells[row * 80 + column]
         expected = cell_pixels(ch, at, palette)
-        for line in range(16):
-            for x in range(9):
-                got = dot(column * 9 + x, row * 16 + line)
-                assert got == expected[line][x], "at level %d the cell %s shows %s, not %s" % (
-                    level, (column, row), got, expected[line][x])
+        got, dots = next((dot(column * 9 + x, row * 16 + line), expected[line][x])
+                         for line in range(16) for x in range(9)
+                         if dot(column * 9 + x, row * 16 + line) != expected[line][x])
+        raise AssertionError("at level %d the cell %s shows %s, not %s" % (level, (column, row), got, dots))
     return level
 
 
-def shows(dot, image):
+def shows(dot, image, rgb=None):
     """Whether the picture shows the screen `image` at full brightness."""
     try:
-        return fade_level(dot, image) == 63
+        return fade_level(dot, image, rgb=rgb) == 63
     except AssertionError:
         return False

@@ -56,6 +56,46 @@ def window_manager_running(display):
         _x11.XCloseDisplay(dpy)
 
 
+_x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+_x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+_x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.c_int]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+
+def add_keys(display, keysyms):
+    """Puts each keysym (by name, "udiaeresis") on a key of its own that had none, as a
+    keyboard with that key has it. xdotool types a character the keymap lacks by changing a
+    key's mapping just before it presses it, and a program that takes the change late (a
+    busy machine) reads the key as it was: no character at all."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display)
+    try:
+        low, high = ctypes.c_int(), ctypes.c_int()
+        _x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+        per = ctypes.c_int()
+        count = high.value - low.value + 1
+        table = _x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+        free = [low.value + k for k in range(count)
+                if not any(table[k * per.value + i] for i in range(per.value))]
+        _x11.XFree(table)
+        wanted = list(keysyms)
+        if len(free) < len(wanted):
+            raise RuntimeError("no free key for %s" % wanted)
+        for code, name in zip(free, wanted):
+            sym = (ctypes.c_ulong * 1)(_x11.XStringToKeysym(name.encode()))
+            if not sym[0]:
+                raise ValueError("no keysym %s" % name)
+            _x11.XChangeKeyboardMapping(dpy, code, 1, sym, 1)
+        _x11.XSync(dpy, 0)
+    finally:
+        _x11.XCloseDisplay(dpy)
+
+
 class _WindowAttributes(ctypes.Structure):
     _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
                 ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),

@@ -1,29 +1,22 @@
 """Drives the page in Debian's Chromium, headless, over the DevTools protocol: the page is
-served from build-web/site/ on a port of its own, keys go in as the browser's own key
+served from build-web/site/ on a port of its own (support.site), keys go in as the browser's own key
 events, and the canvas's pixels, the links and the page's state come back."""
 
 import base64
-import functools
-import http.server
 import json
 import os
 import shutil
-import socketserver
 import subprocess
 import tempfile
-import threading
 import time
 import urllib.request
 
 import websocket
 
-TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-SITE = os.environ.get("ZYPHGEN_SITE") or os.path.join(TOP, "build-web", "site")
+from support.site import PROBE, SITE, STRICT_CSP, TOP, Server  # noqa: F401  (the page's tests take them from here)
+
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 WIDTH, HEIGHT = 720, 400
-# What the tests read of a run, put in each page before its own scripts (the page has no hook).
-PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.js")
-PROBE_NAME = "zyphgen-test-probe.js"
 
 # KeyboardEvent.key and .code, and Windows' virtual key code, for the keys the tests press.
 NAMED_KEYS = {
@@ -37,63 +30,6 @@ NAMED_KEYS = {
 ALT, CTRL, META, SHIFT = 1, 2, 4, 8
 PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
                "Chrome/120.0.0.0 Mobile Safari/537.36")
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
-    extra_headers = {}
-    # For a browser that cannot put the probe in a page itself: the server puts it first in
-    # the page's head.
-    with_probe = False
-
-    def do_GET(self):
-        path = self.path.split("?")[0]
-        if self.with_probe and path == "/" + PROBE_NAME:
-            with open(PROBE, "rb") as f:
-                return self._send(f.read(), "text/javascript")
-        if self.with_probe and path in ("/", "/index.html"):
-            with open(os.path.join(self.directory, "index.html"), "rb") as f:
-                html = f.read()
-            return self._send(html.replace(b"<head>", b'<head>\n<script src="%s"></script>' % PROBE_NAME.encode(), 1),
-                              "text/html; charset=utf-8")
-        return super().do_GET()
-
-    def _send(self, body, kind):
-        self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def end_headers(self):
-        for name, value in self.extra_headers.items():
-            self.send_header(name, value)
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
-
-
-# The policy a careful host serves the page with: nothing inline, nothing from elsewhere, and
-# WebAssembly allowed.
-STRICT_CSP = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
-
-
-class Server:
-    """build-web/site/ on 127.0.0.1, on a free port, with `headers` on every answer."""
-
-    def __init__(self, folder=SITE, headers=None, probe=False):
-        self.folder = folder
-        handler = functools.partial(type("Handler", (Quiet,), {"extra_headers": headers or {}, "with_probe": probe}),
-                                    directory=folder)
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-        self.httpd.daemon_threads = True
-        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 class Browser:
@@ -120,7 +56,10 @@ class Browser:
         port = self._devtools_port()
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
         page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
+        # The DevTools protocol speaks JSON in UTF-8; the client library checking every byte of
+        # every picture read back in Python would cost more than the rest of the test.
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True,
+                                              skip_utf8_validation=True)
         self.next_id = 0
         self.events = []
         # A page that asks before it is left (beforeunload) is answered "leave", as a person
@@ -214,9 +153,12 @@ class Page:
             self.wait_for_start()
 
     def wait_for_start(self):
-        self.wait_for("typeof zyphgenPage === 'object' && (zyphgenPage.firstPictureAt !== null"
-                      " || zyphgenPage.failure !== null)", what="the first picture")
-        failure = self.js("zyphgenPage.failure")
+        # One evaluation, so that a document being replaced (a reload) cannot start between
+        # the question and the reading of its answer.
+        started = self.wait_for("typeof zyphgenPage === 'object' && (zyphgenPage.firstPictureAt !== null"
+                                " || zyphgenPage.failure !== null) && {failure: zyphgenPage.failure}",
+                                what="the first picture")
+        failure = started["failure"]
         if failure:
             raise AssertionError("the page did not start: %s" % failure)
 
@@ -310,9 +252,16 @@ PIXELS_JS = """(() => {
                 for (let y = y0; y < y1; y++)
                     for (let x = x0; x < x1; x++) d.set(rgb, (y * 720 + x) * 4);
             }
-            let s = '';
-            for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-            return btoa(s);
+            // RGB alone, turned into text a block at a time: a character at a time costs the
+            // browser more than the rest of the test's reading.
+            const rgb = new Uint8Array(720 * 400 * 3);
+            for (let i = 0, o = 0; i < d.length; i += 4, o += 3) {
+                rgb[o] = d[i]; rgb[o + 1] = d[i + 1]; rgb[o + 2] = d[i + 2];
+            }
+            const parts = [];
+            for (let i = 0; i < rgb.length; i += 0x8000)
+                parts.push(String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000)));
+            return btoa(parts.join(''));
         })()"""
 
 # The bytes behind the download link for a name, base64, or null.

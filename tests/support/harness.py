@@ -17,7 +17,7 @@ import time
 import pyte
 
 ZYPHGEN = os.environ.get("ZYPHGEN") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "zyphgen")
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "zyphgen")
 
 KEYS = {
     "enter": b"\r", "esc": b"\x1b", "ctrl-c": b"\x03", "backspace": b"\x7f",
@@ -292,9 +292,10 @@ class Session:
         """Reads what the program wrote for about `seconds`."""
         end = time.monotonic() + seconds
         while True:
+            # Once the time is up, one more look: a test kept off the processor for the whole
+            # time (a busy machine) still reads what is there.
             left = end - time.monotonic()
-            if left <= 0:
-                return
+            last = left <= 0
             want = 65536
             if self.rate:
                 now = time.monotonic()
@@ -302,11 +303,15 @@ class Session:
                 self.credit = min(burst, self.credit + (now - self.credit_at) * self.rate / 8)
                 self.credit_at = now
                 if self.credit < 1:
+                    if last:
+                        return
                     time.sleep(min(left, (1 - self.credit) * 8 / self.rate))
                     continue
                 want = int(self.credit)
-            ready, _, _ = select.select([self.master], [], [], left)
+            ready, _, _ = select.select([self.master], [], [], max(left, 0))
             if not ready:
+                if last:
+                    return
                 continue
             try:
                 data = os.read(self.master, want)
@@ -318,6 +323,17 @@ class Session:
                 return
             self.raw += data
             self.stream.feed(data)
+            if last:
+                return
+
+    def drain(self):
+        """Reads all the program wrote and nobody has read yet: for after it ended, when
+        that is all it will ever write."""
+        while self.master >= 0 and select.select([self.master], [], [], 0)[0]:
+            before = len(self.raw)
+            self.pump(0)
+            if len(self.raw) == before:
+                return
 
     def settle(self, quiet=0.3, timeout=10.0):
         """Reads until the program has sent nothing for `quiet` seconds: a fade is over."""
@@ -349,6 +365,7 @@ class Session:
             self.pump(0.02)
             if self.proc.poll() is not None:
                 self.pump(0.1)
+                self.drain()
                 if predicate():
                     return
                 break
@@ -365,6 +382,7 @@ class Session:
             code = self.proc.poll()
             if code is not None:
                 self.pump(0.2)
+                self.drain()
                 self.returncode = code
                 return code
         raise AssertionError("the program did not end; screen:\n" + self.dump())
@@ -438,12 +456,3 @@ def scratch_folder(test):
     folder = tempfile.mkdtemp(prefix="zyphgen-bb-")
     test.addCleanup(shutil.rmtree, folder, True)
     return folder
-
-
-# The 16 colours of the VGA text palette at full brightness, as pyte names truecolour cells.
-def vga_hex(colour):
-    ega = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63][colour]
-    def level(high, low):
-        v = ((ega >> high) & 1) * 42 + ((ega >> low) & 1) * 21
-        return (v * 255 + 31) // 63  # the DAC's level in proportion, rounded
-    return "%02x%02x%02x" % (level(2, 5), level(1, 4), level(0, 3))

@@ -1,11 +1,11 @@
 """Prints the tests of one unittest module, one name a line, as unittest's own loader finds
-them: each test method, or with --by-class each test class. Run in the module's folder.
+them: each test method, or with --by-class each test class. Run in the module's folder as
+python3 -m support.listing [--by-class] MODULE, with tests/ on PYTHONPATH.
 
 CMake makes a ctest entry of each name, so that the black-box suites, which mostly wait on
 the program's fades and a terminal's replies, wait side by side. A module that does not
 import prints its own name alone: that entry then fails with the import's error."""
 
-import os
 import sys
 import unittest
 
@@ -21,7 +21,6 @@ def tests_of(suite):
 def main(argv):
     by_class = "--by-class" in argv
     module = argv[-1]
-    sys.path.insert(0, os.getcwd())
     try:
         suite = unittest.defaultTestLoader.loadTestsFromName(module)
     except Exception:  # noqa: BLE001 (any import failure is the test's to report)

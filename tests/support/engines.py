@@ -3,12 +3,12 @@ own remote protocol: no geckodriver), and WebKitGTK's MiniBrowser, driven by
 WebKitWebDriver on an X server of its own. Each gives a page with the calls the Chromium
 tests use (js, wait_for, type, press, pixels, file_bytes), so the same checks run in it."""
 
+import base64
 import json
 import os
 import shutil
 import socket
 import subprocess
-import sys
 import tempfile
 import time
 import urllib.error
@@ -16,10 +16,8 @@ import urllib.request
 
 import websocket
 
-from page import FILE_JS, PIXELS_JS, PROBE, Picture, TOP
-import base64
-
-sys.path.insert(0, os.path.join(TOP, "tests", "window"))
+from support.browser import FILE_JS, PIXELS_JS, PROBE, Picture
+from support.xserver import XServer
 
 FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
 WEBKIT_DRIVER = shutil.which("WebKitWebDriver")
@@ -130,9 +128,8 @@ class WebKit:
     needs_probe_from_server = True
 
     def __init__(self):
-        import desktop  # the window tests' X server
         self.home = tempfile.mkdtemp(prefix="zyphgen-webkit-")
-        self.x = desktop.XServer("1280x900")
+        self.x = XServer("1280x900")
         port = _free_port()
         env = {**os.environ, "HOME": self.home, "DISPLAY": self.x.display,
                "XDG_CACHE_HOME": os.path.join(self.home, "cache"), "XDG_DATA_HOME": os.path.join(self.home, "data"),

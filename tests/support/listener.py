@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import time
 
-from page import Browser
+from support.browser import Browser
 
 ORCA = shutil.which("orca")
 # espeak-ng's default rate, 175 words a minute, as characters a second: how long a text
