@@ -40,9 +40,16 @@
       return m => {
         probe.lastModule = m;
         probe.exitCode = null;
-        const ended = m.zyphProgramEnded, drawNow = m.zyphDrawNow;
+        const ended = m.zyphProgramEnded;
         m.zyphProgramEnded = code => { probe.exitCode = code; ended(code); };
-        m.zyphDrawNow = () => { probe.frames++; drawNow(); };
+        // A frame is a picture the program draws: its export counted, whatever the glue (which
+        // binds its exports on first call) or a test later puts in its place.
+        let draw;
+        Object.defineProperty(m, '_zyph_draw_frame', {
+          configurable: true,
+          get: () => (draw ? (...args) => { probe.frames++; return draw(...args); } : draw),
+          set: f => { draw = f; },
+        });
         m.zyphSleepEnded = (begun, ms) => { if (probe.onSleepEnded) probe.onSleepEnded(begun, ms); };
         return factory(m);
       };
@@ -50,8 +57,6 @@
     set(f) { factory = f; },
   });
 
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = step => raf(t => { probe.frames++; step(t); });
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     if (probe.firstPictureAt === null) probe.firstPictureAt = performance.now();
