@@ -1,9 +1,14 @@
 #!/usr/bin/python3
-"""The page to keep: the site's index.html with its style, its script's modules joined into
-one, the program (its wasm inside, as the single-file link makes it) and the demo module
-inside, one file that runs when opened from disk, where a page may fetch nothing.
+"""The page's script and the page to keep.
 
-  MakeSingleFile.py SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML"""
+  MakeSingleFile.py join MODULES_FOLDER OUTPUT_JS
+      the page's ES modules (zyphgen-page.js and what it imports) joined into one module, which
+      the site serves: one request instead of a chain of imports, whose round trips put the
+      first picture later.
+  MakeSingleFile.py page SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML
+      the site's index.html with its style, that script, the program (its wasm inside, as the
+      single-file link makes it) and the demo module inside: one file that runs when opened
+      from disk, where a page may fetch nothing."""
 
 import base64
 import os
@@ -64,8 +69,23 @@ def joined_modules(read):
     return [name for name, _ in order], "\n".join(parts)
 
 
+def write(output, text):
+    with open(output + ".part", "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(output + ".part", output)
+
+
+def join(folder, output):
+    def read(name):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            return f.read()
+    write(output, joined_modules(read)[1])
+
+
 def main():
-    site, program, output = sys.argv[1:4]
+    if sys.argv[1] == "join":
+        return join(*sys.argv[2:4])
+    site, program, output = sys.argv[2:5]
 
     def read(name):
         with open(os.path.join(site, name), encoding="utf-8") as f:
@@ -83,28 +103,18 @@ def main():
     cannot_run = re.search(r'<p id="cannot-run">.*?</p>', html, re.S)
     if not cannot_run:
         sys.exit("index.html no longer holds its cannot-run words")
-    # The site's page asks for every module at once, rather than one level of imports after
-    # another: its list must be the modules the entry imports. Inside the kept file there is
-    # nothing to fetch.
-    modules, script = joined_modules(read)
-    preloaded = re.findall(r'<link rel="modulepreload" href="([\w.-]+)">\n', html)
-    if sorted(preloaded) != sorted(modules):
-        sys.exit("index.html preloads %s, the page's modules are %s" % (sorted(preloaded), sorted(modules)))
-    html = re.sub(r'<link rel="modulepreload" href="[\w.-]+">\n', "", html)
     replacements = [
         (cannot_run.group(0), SINGLE_CANNOT_RUN),
         ('<link rel="stylesheet" href="zyphgen-page.css">', "<style>\n" + read("zyphgen-page.css") + "</style>"),
         ('<script src="zyphgen.js" defer></script>',
          '<script type="application/octet-stream" id="demo-module">' + demo + "</script>\n" + inline_script(glue)),
-        ('<script type="module" src="zyphgen-page.js"></script>', inline_script(script, ' type="module"')),
+        ('<script type="module" src="zyphgen-page.js"></script>', inline_script(read(ENTRY), ' type="module"')),
     ]
     for old, new in replacements:
         if old not in html:
             sys.exit("index.html no longer holds %r" % old)
         html = html.replace(old, new)
-    with open(output + ".part", "w", encoding="utf-8") as f:
-        f.write(html)
-    os.replace(output + ".part", output)
+    write(output, html)
 
 
 if __name__ == "__main__":
