@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """What a caller sees of the shell's fades: from the key that starts a screen change to the
 last byte the caller's terminal read for it, on a pseudo-terminal and through telnetd as
-docs/door.md sets it up (socat -> telnetd -h -E door), with the caller reading at full
-speed, at 1 Mbit/s and at 56 kbit/s (a line whose credit for idle time is capped at 10 ms,
-so it never bursts). The caller is the black-box tests' terminal answering as xterm does,
+docs/door.md sets it up (socat -> telnetd -h -E door), at full speed, at 1 Mbit/s and at
+56 kbit/s: on the pseudo-terminal the caller reads no faster than that (its credit for idle
+time capped at 10 ms, so it never bursts); through telnetd the rate is on the line, a relay
+between telnet and socat passing no more than that each way (tests/support/slow_line.py). The caller is the black-box tests' terminal answering as xterm does,
 once with its palette query answered (fades as palette steps) and once without (truecolour
 repaints). Each figure is over the sum of the change's waits (the intro's fade-out and the
 menu's fade-in, 2 x 64 x 3 ms; the menu's fade-out and the information page's fade-in,
@@ -26,9 +27,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "blackbox"))  # the door tests' door script
 
 from support import harness  # noqa: E402
 from support.harness import Session  # noqa: E402
+from support.slow_line import SlowLine  # noqa: E402
 
 TELNET, TELNETD, SOCAT = "/usr/bin/telnet", "/usr/sbin/telnetd", "/usr/bin/socat"
 CHANGES = [("intro to menu", b" ", 2 * 64 * 0.003), ("menu to information", b"4", 64 * 0.005 + 64 * 0.003)]
@@ -109,8 +112,14 @@ def main():
                 runs = []
                 for _ in range(args.rounds):
                     if door:
+                        # Through telnetd the line's rate is on the line, between telnet and
+                        # the door, so the bytes wait in telnetd's buffers as before a modem.
                         with door() as argv:
-                            runs.append(one_run(argv, rate, palette))
+                            if rate:
+                                with SlowLine(int(argv[-1]), rate) as line:
+                                    runs.append(one_run(argv[:-1] + [str(line.port)], None, palette))
+                            else:
+                                runs.append(one_run(argv, None, palette))
                     else:
                         runs.append(one_run([harness.ZYPHGEN], rate, palette))
                 for i, (change, _, waits) in enumerate(CHANGES):

@@ -126,10 +126,17 @@ def start_up_beside_dialog(runs):
     return ours, theirs
 
 
-def whole_first_screen(argv):
+# What xterm answers to the start-up probe: the cursor's place, its version, its secondary
+# and primary device attributes, and palette entry 1.
+XTERM_ANSWERS = {b"\x1b[6n": b"\x1b[3;2R", b"\x1b[>0q": b"\x1bP>|XTerm(388)\x1b\\", b"\x1b[>c": b"\x1b[>41;388;0c",
+                 b"\x1b]4;1;?": b"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", b"\x1b[c": b"\x1b[?64;1;2;6;9;15;18;21;22c"}
+
+
+def whole_first_screen(argv, peak=False):
     """Spawn to the last byte of the first screen, read raw from the pseudo-terminal: the
     output until it has been quiet for 0.3 s. The start-up probe's requests are answered
-    as xterm answers them (in this process, so no emulator's parsing is timed)."""
+    as xterm answers them (in this process, so no emulator's parsing is timed). With `peak`,
+    the process's VmHWM (KiB) then as well."""
     import pty
     master, slave = pty.openpty()
     import fcntl, struct, termios
@@ -137,7 +144,7 @@ def whole_first_screen(argv):
     env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8",
            "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
     folder = tempfile.mkdtemp(prefix="zyphgen-bench-")
-    answers = {b"\x1b[6n": b"\x1b[3;2R", b"\x1b[>c": b"\x1b[>41;388;0c", b"\x1b[c": b"\x1b[?64;1;2;6;22c"}
+    answers = XTERM_ANSWERS
     began = time.perf_counter()
     proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, cwd=folder, env=env,
                             start_new_session=True)
@@ -154,12 +161,13 @@ def whole_first_screen(argv):
             for _ in range((raw[-8:] + data).count(request) - raw[-8:].count(request)):
                 os.write(master, answer)
         raw += data
+    hwm = vm_kib(proc.pid, "VmHWM") if peak else None
     proc.kill()
     proc.wait()
     os.close(master)
     os.close(slave)
     shutil.rmtree(folder, ignore_errors=True)
-    return (last - began) * 1000.0, raw
+    return ((last - began) * 1000.0, raw, hwm) if peak else ((last - began) * 1000.0, raw)
 
 
 def raw_start_up_beside_dialog(runs):

@@ -105,12 +105,26 @@ def main():
         blank = idle_cpu(browser, args.idle)
         browser.call("Network.enable")
         browser.call("Network.setCacheDisabled", cacheDisabled=True)
-        firsts = []
+        # The first picture is seen at the frame after the canvas first takes it: the time
+        # of the animation frame asked for right after that put.
+        browser.call("Page.enable")
+        script = browser.call("Page.addScriptToEvaluateOnNewDocument", source="""(() => {
+            const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function () {
+              if (window.firstPutAt === undefined) {
+                window.firstPutAt = performance.now();
+                requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
+              }
+              return put.apply(this, arguments); }; })()""")
+        firsts, puts = [], []
         for i in range(args.loads):
             page = Page(browser, server.url + "?load=%d" % i)
-            firsts.append(page.js("zyphgenPage.firstPictureAt"))
-        print("== first picture after the page starts loading, %d loads, cache off" % args.loads)
-        print("  median %.1f ms, slowest %.1f ms   (goal: at most 200 ms)" % (statistics.median(firsts), max(firsts)))
+            firsts.append(page.wait_for("window.firstFrameAt", what="the first picture's frame"))
+            puts.append(page.js("window.firstPutAt"))
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+        print("== first picture after the page starts loading, at its frame, %d loads, cache off" % args.loads)
+        print("  median %.1f ms, slowest %.1f ms   (goal: at most 200 ms); the canvas put before it: median %.1f ms"
+              % (statistics.median(firsts), max(firsts), statistics.median(puts)))
 
         page = Page(browser, server.url + "?fades")
         test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})

@@ -1,6 +1,5 @@
-// Draws the desktop icon from the intro's logo: the intro screen as the VGA shows it at power
-// on (9 x 16 cells, the default palette), the logo's bounding box cut out, shown at 4:3 as on
-// the monitor, centred in a black square and averaged down to each icon size, written as PNG.
+// Writes the desktop icon (presenters/picture/ScreenIcon.h draws it, the window's too) as an
+// 8-bit RGB PNG in each size the desktop's icon theme looks for.
 //
 //   zyph-make-icon OUT_FOLDER SIZE...   writes OUT_FOLDER/zyphgen-SIZE.png for each size
 #include <cstdint>
@@ -9,78 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/Platform.h"
-#include "pc/TextBuffer.h"
-#include "pc/VgaDac.h"
-#include "pc/VideoBios.h"
-#include "presenters/picture/TextModePicture.h"
+#include "presenters/picture/ScreenIcon.h"
 #include "program/screens/ScreenImages.h"
 
 namespace {
-
-// Nothing here waits, sounds or ends: the units only need someone to tell of their changes.
-class StillPlatform : public pc::Platform {
-public:
-    std::uint64_t Now() override { return 0; }
-    void SleepUntil(std::uint64_t) override {}
-    void WaitForKey() override {}
-    void SpeakerChanged(unsigned) override {}
-    void Bell() override {}
-    [[noreturn]] void Exit(int code) override { std::exit(code); }
-};
-
-// A VGA's 400 lines fill the height a 4:3 tube gives 540 of.
-constexpr double kDotHeight = 540.0 / 400.0;
-
-struct Box {
-    int left = presenters::picture::kWidth, top = presenters::picture::kHeight, right = 0, bottom = 0;  // right, bottom: past the end
-};
-
-Box LitDots(const std::vector<std::uint8_t>& rgba) {
-    Box box;
-    for (int y = 0; y < presenters::picture::kHeight; ++y) {
-        for (int x = 0; x < presenters::picture::kWidth; ++x) {
-            const std::uint8_t* p = &rgba[(std::size_t(y) * presenters::picture::kWidth + x) * 4];
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-            if (x < box.left) box.left = x;
-            if (y < box.top) box.top = y;
-            if (x + 1 > box.right) box.right = x + 1;
-            if (y + 1 > box.bottom) box.bottom = y + 1;
-        }
-    }
-    return box;
-}
-
-// The icon's RGB pixels: each the average of 4 x 4 samples of the picture as shown.
-std::vector<std::uint8_t> Icon(const std::vector<std::uint8_t>& rgba, const Box& box, int size) {
-    const double width = box.right - box.left;
-    const double height = (box.bottom - box.top) * kDotHeight;
-    const double side = (width > height ? width : height) * 1.08;  // a small black margin
-    const double left = (width - side) / 2, top = (height - side) / 2;
-    constexpr int kSamples = 4;
-    std::vector<std::uint8_t> rgb(std::size_t(size) * size * 3);
-    for (int v = 0; v < size; ++v) {
-        for (int u = 0; u < size; ++u) {
-            unsigned sum[3] = {0, 0, 0};
-            for (int sv = 0; sv < kSamples; ++sv) {
-                for (int su = 0; su < kSamples; ++su) {
-                    const double sx = left + (u + (su + 0.5) / kSamples) * side / size;
-                    const double sy = top + (v + (sv + 0.5) / kSamples) * side / size;
-                    const int x = box.left + static_cast<int>(sx >= 0 ? sx : -1);
-                    const int y = box.top + static_cast<int>(sy >= 0 ? sy / kDotHeight : -1);
-                    if (sx < 0 || sy < 0 || x >= box.right || y >= box.bottom) continue;
-                    const std::uint8_t* p = &rgba[(std::size_t(y) * presenters::picture::kWidth + x) * 4];
-                    for (int c = 0; c < 3; ++c) sum[c] += p[c];
-                }
-            }
-            for (int c = 0; c < 3; ++c) {
-                rgb[(std::size_t(v) * size + u) * 3 + c] =
-                    static_cast<std::uint8_t>((sum[c] + kSamples * kSamples / 2) / (kSamples * kSamples));
-            }
-        }
-    }
-    return rgb;
-}
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t count, std::uint32_t crc = 0) {
     crc = ~crc;
@@ -148,25 +79,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUT_FOLDER SIZE...\n", argv[0]);
         return 2;
     }
-    StillPlatform platform;
-    pc::TextBuffer text(platform);
-    pc::VideoBios video(text, platform);
-    const pc::VgaDac dac;
-    text.CopyIn(0, IntroScreen.bytes, sizeof IntroScreen.bytes);
-    std::vector<std::uint8_t> rgba(presenters::picture::kPictureBytes);
-    presenters::picture::DrawTextMode(text, dac, video, {false, true}, rgba.data());  // no cursor
-    const Box box = LitDots(rgba);
-    if (box.right <= box.left) {
-        std::fprintf(stderr, "%s: the intro screen is blank\n", argv[0]);
-        return 1;
-    }
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size < 16 || size > 1024) {
             std::fprintf(stderr, "%s: %s is no icon size\n", argv[0], argv[i]);
             return 2;
         }
-        const std::vector<std::uint8_t> png = Png(Icon(rgba, box, size), size);
+        const std::vector<std::uint8_t> icon = presenters::picture::DrawIcon(IntroScreen.bytes, size);
+        if (icon.empty()) {
+            std::fprintf(stderr, "%s: the intro screen is blank\n", argv[0]);
+            return 1;
+        }
+        const std::vector<std::uint8_t> png = Png(icon, size);
         const std::string path = std::string(argv[1]) + "/zyphgen-" + argv[i] + ".png";
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size() || std::fclose(f) != 0) {

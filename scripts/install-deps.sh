@@ -36,10 +36,12 @@ test_packages=(
   socat:/usr/bin/socat
   # the window tests: X server, window manager, typing, xwd, the menu entry check
   xvfb:/usr/bin/Xvfb openbox:/usr/bin/openbox xdotool:/usr/bin/xdotool x11-apps:/usr/bin/xwd
-  desktop-file-utils:/usr/bin/desktop-file-validate
+  desktop-file-utils:/usr/bin/desktop-file-validate weston:/usr/bin/weston xwayland:/usr/bin/Xwayland
   # the black-box tests in real terminals (with Xvfb and xdotool above); Debian 13 has no
   # mlterm, so it is taken where the release offers it ('?') and its test skips elsewhere
   xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
+  rxvt-unicode:/usr/bin/urxvt stterm:/usr/bin/stterm zutty:/usr/bin/zutty alacritty:/usr/bin/alacritty
+  xfce4-terminal:/usr/bin/xfce4-terminal pterm:/usr/bin/pterm dbus-daemon:/usr/bin/dbus-run-session
   # the window's D-Bus test watches the program's system calls
   strace:/usr/bin/strace
   systemd:/usr/bin/systemd-socket-activate     # the door's units: systemd-analyze, socket activation

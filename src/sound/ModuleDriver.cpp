@@ -34,6 +34,17 @@ ModuleDriver::ModuleDriver(pc::DosFiles& dos, std::unique_ptr<ModulePlayer> play
     for (auto& v : volumes_) v = 255;
 }
 
+// The music brought down to kMusicRange, leaving the speaker's tone its room below the rails:
+// sample * kMusicRange / 32767, rounded toward zero as that division rounds, but without
+// the division, which no vector instruction does. For t = |sample| * kMusicRange, below
+// 2^30, (t + t / 2^15 + 1) / 2^15 is t / 32767 exactly: the unit test checks every sample.
+inline int ModuleDriver::WithHeadroom(int sample) {
+    static_assert(32768L * kMusicRange < (1L << 30));
+    const int t = (sample < 0 ? -sample : sample) * kMusicRange;
+    const int q = (t + (t >> 15) + 1) >> 15;
+    return sample < 0 ? -q : q;
+}
+
 ModuleDriver::~ModuleDriver() { StopPlayer(); }
 
 void ModuleDriver::DetectOutputDevices() {
@@ -168,25 +179,25 @@ void ModuleDriver::Fill(std::int16_t* stereo, std::size_t frames) {
 
 void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
     const unsigned hz = toneHz_.load(std::memory_order_relaxed);
+    static_assert(-32768 * kMusicRange / 32767 - kToneAmplitude >= -32768);
+    static_assert(32767 * kMusicRange / 32767 + kToneAmplitude <= 32767);
     if (hz == 0) {
         tonePhase_ = 0;
         toneLevel_ = kToneAmplitude;
+        // The music alone, as nearly always: one pass of plain arithmetic, which the compiler
+        // turns into vector instructions.
+        for (std::size_t i = 0; i < frames * 2; ++i) stereo[i] = static_cast<std::int16_t>(WithHeadroom(stereo[i]));
+        return;
     }
-    static_assert(-32768 * kMusicRange / 32767 - kToneAmplitude >= -32768);
-    static_assert(32767 * kMusicRange / 32767 + kToneAmplitude <= 32767);
     for (std::size_t i = 0; i < frames * 2; i += 2) {
-        int tone = 0;
-        if (hz != 0) {
-            // The speaker's cone is either out or in: a square wave that flips twice a period.
-            tonePhase_ += 2 * hz;
-            if (tonePhase_ >= static_cast<unsigned>(kOutputRate)) {
-                if ((tonePhase_ / kOutputRate) % 2 == 1) toneLevel_ = static_cast<std::int16_t>(-toneLevel_);
-                tonePhase_ %= kOutputRate;
-            }
-            tone = toneLevel_;
+        // The speaker's cone is either out or in: a square wave that flips twice a period.
+        tonePhase_ += 2 * hz;
+        if (tonePhase_ >= static_cast<unsigned>(kOutputRate)) {
+            if ((tonePhase_ / kOutputRate) % 2 == 1) toneLevel_ = static_cast<std::int16_t>(-toneLevel_);
+            tonePhase_ %= kOutputRate;
         }
         for (std::size_t c = 0; c < 2; ++c) {
-            stereo[i + c] = static_cast<std::int16_t>(stereo[i + c] * kMusicRange / 32767 + tone);
+            stereo[i + c] = static_cast<std::int16_t>(WithHeadroom(stereo[i + c]) + toneLevel_);
         }
     }
 }

@@ -102,6 +102,7 @@ private:
     // The music is mixed into what the tone leaves of the 16-bit range, so music and tone
     // add up without ever being clamped into the rails.
     static constexpr int kMusicRange = 32767 - kToneAmplitude;
+    static int WithHeadroom(int sample);
 };
 
 }  // namespace sound

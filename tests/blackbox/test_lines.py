@@ -1,8 +1,9 @@
-"""Real lines: a caller reading at 56 kbit/s, on a pseudo-terminal and through telnetd as
-docs/door.md sets it up. The program paces its frames by the caller's answers, so a screen
-change with its fades ends on the caller's screen about when it ends in the program, with
-the exact last picture, and keys typed meanwhile arrive in order. And what the terminal is
-sent when it says nothing of itself, as shellinabox does."""
+"""Real lines at 56 kbit/s: a caller reading no faster on a pseudo-terminal, and callers
+through telnetd as docs/door.md sets it up with a modem's line between their telnet and the
+door (support/slow_line.py), one answering as xterm does and one answering nothing. Each screen
+change ends on the caller's screen within its bound of the sum of its waits, with the same
+last picture as at full speed, and keys typed meanwhile arrive in order. And what the
+terminal is sent when it says nothing of itself, as shellinabox does."""
 
 import os
 import time
@@ -13,12 +14,21 @@ from support.vga import vga_hex
 import test_doors
 from test_doors import TOOLS, image_cells
 from support.flows import to_menu
+from support.slow_line import SlowLine
 
 TOP = os.path.join(os.path.dirname(__file__), "..", "..")
 INFO_IMAGE = os.path.join(TOP, "src", "program", "screens", "images", "7-info.xb")
 # The menu's fade-out (64 waits of 5 ms) and the information page's fade-in (64 of 3 ms).
 MENU_TO_INFO_SECONDS = 64 * 0.005 + 64 * 0.003
 MODEM = 56000
+# Each screen change of a run, with the key that starts it and the sum of its waits: the
+# intro's fade-out and the menu's fade-in (64 waits of 3 ms each), the menu's fade-out and
+# the information page's fade-in, the information page's fade-out and the menu's fade-in,
+# and the closing screen's fade-in (64 of 12 ms) until the program ends.
+CHANGES = [("intro to menu", b" "), ("menu to information", b"4"), ("information to menu", b" "),
+           ("closing screen", b"x")]
+NOMINAL = {"intro to menu": 2 * 64 * 0.003, "menu to information": MENU_TO_INFO_SECONDS,
+           "information to menu": 2 * 64 * 0.003, "closing screen": 64 * 0.012}
 
 
 def seen(colour_of, glyph_of):
@@ -96,42 +106,80 @@ class SlowCaller(unittest.TestCase):
 
 
 class ThroughTelnetd(test_doors.DoorFolder):
-    def call(self, rate, keys=None):
-        """A caller through telnetd at `rate`: the screen change, then, with `keys`, the
-        request form's first field typed ahead of the form's fade-in. One server for all the
-        test's calls: a second on the same port could not listen, and the first would answer."""
-        if not getattr(self, "door_server", None):
-            self.door_server = self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
-                                           "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
-        argv = [TOOLS["telnet"], "-8", "-E", "127.0.0.1", str(self.port)]
-        with Session(argv=argv, rate=rate, identity="xterm", palette=True) as s:
-            to_menu(s)
-            seconds, picture = screen_change(s)
-            if keys is not None:
-                s.send(" ")
-                s.wait_text(16, 14, "[ 1 ]  member application", timeout=20)
-                os.write(s.master, b"3" + keys + b"\r")
-                field = lambda: s.text(27, 8, len(keys) + 1)
-                s.wait_for(lambda: len(field().strip()) >= len(keys.strip()), timeout=20, what="the first field")
-                typed = field().rstrip()
-                s.send(b"\x03")
-            else:
-                s.send(" ")
-                s.wait_text(16, 14, "[ 1 ]  member application", timeout=20)
-                s.send("x")
-            s.wait_exit(timeout=20)
-            return seconds, picture, typed if keys is not None else None
+    """A caller through telnetd as docs/door.md sets it up, and at 56 kbit/s a modem's line
+    between the caller's telnet and the door (support/slow_line.py): the program's bytes wait in
+    telnetd's buffers, not in the caller's reader. Each screen change is timed from its key
+    to the last byte the caller read, against the sum of its waits."""
 
-    def test_a_screen_change_keeps_its_time_at_56_kbits_through_telnetd(self):
-        full, full_picture, _ = self.call(None)
-        slow, slow_picture, _ = self.call(MODEM)
-        self.assertLessEqual(slow / full, 1.5, "%.3f s against %.3f s at full speed" % (slow, full))
-        self.assertEqual(full_picture, info_page())
-        self.assertEqual(slow_picture, info_page())
+    def setUp(self):
+        super().setUp()
+        self.serve([TOOLS["socat"], "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % self.port,
+                    "EXEC:'%s -h -E %s',nofork" % (TOOLS["telnetd"], self.door)])
+
+    def dial(self, bits, answering):
+        """The caller's Session on a line of `bits` a second (None: straight to the door). An
+        answering caller answers as xterm does, its palette query too; a dumb one answers
+        nothing at all, neither device attributes nor the cursor's place nor its version."""
+        port = self.port
+        if bits:
+            line = SlowLine(self.port, bits)
+            self.addCleanup(line.close)
+            port = line.port
+        argv = [TOOLS["telnet"], "-8", "-E", "127.0.0.1", str(port)]
+        if answering:
+            return Session(argv=argv, identity="xterm", palette=True)
+        return Session(argv=argv, answer=False)
+
+    def every_change(self, bits, answering):
+        """The run's screen changes, each as (seconds, the caller's picture after it)."""
+        changes = {}
+        with self.dial(bits, answering) as s:
+            s.wait_text(26, 5, "want some muzic :", timeout=30)
+            s.send("n")
+            s.wait_text(56, 13, "zyph", timeout=30)
+            for name, key in CHANGES:
+                changes[name] = screen_change(s, key)
+            s.wait_exit(timeout=30)
+        return changes
+
+    def assert_on_time(self, answering, bounds):
+        full = self.every_change(None, answering)
+        slow = self.every_change(MODEM, answering)
+        for name, bound in bounds.items():
+            with self.subTest(name):
+                seconds = slow[name][0]
+                self.assertLessEqual(seconds / NOMINAL[name], bound, "%s took %.3f s, %.2f of its %.3f s" % (
+                    name, seconds, seconds / NOMINAL[name], NOMINAL[name]))
+        for name, _ in CHANGES:
+            with self.subTest(name + ", the last picture"):
+                self.assert_same_picture(slow[name][1], full[name][1])
+        if answering:
+            # In its own 16 palette entries; a dumb caller's 256 colours are the nearest ones.
+            self.assert_same_picture(full["menu to information"][1], info_page())
+
+    def assert_same_picture(self, seen_, wanted):
+        wrong = [(i % 80 + 1, i // 80 + 1, a, b) for i, (a, b) in enumerate(zip(seen_, wanted)) if a != b]
+        if wrong:
+            self.fail("%d cells differ; (column, row, seen, wanted) of the first: %r" % (len(wrong), wrong[:4]))
+
+    def test_an_answering_caller_keeps_the_fades_time_at_56_kbits(self):
+        # Frames paced by the answers, fades as palette steps: the intro's fade-out is black
+        # before the menu's picture goes out, which the change has to carry as well.
+        self.assert_on_time(True, {"menu to information": 1.08, "intro to menu": 1.40})
+
+    def test_a_caller_that_answers_nothing_ends_each_change_within_twice_its_time_at_56_kbits(self):
+        self.assert_on_time(False, {name: 2.0 for name, _ in CHANGES})
 
     def test_keys_typed_ahead_of_a_slow_fade_arrive_in_order(self):
-        _, _, typed = self.call(MODEM, keys=b"THE QUICK BROWN FOX")
-        self.assertEqual(typed, "THE QUICK BROWN FOX")
+        keys = b"THE QUICK BROWN FOX"
+        with self.dial(MODEM, True) as s:
+            to_menu(s)
+            os.write(s.master, b"3" + keys + b"\r")
+            field = lambda: s.text(27, 8, len(keys) + 1)
+            s.wait_for(lambda: len(field().strip()) >= len(keys.strip()), timeout=20, what="the first field")
+            self.assertEqual(field().rstrip(), keys.decode())
+            s.send(b"\x03")
+            s.wait_exit(timeout=20)
 
 
 class SilentTerminal(unittest.TestCase):

@@ -97,9 +97,13 @@ class WindowSize(unittest.TestCase):
                 s.pump(0.3)
                 self.assertNotIn(b"\x1b[8;", bytes(s.raw))
                 self.assertIn("80 x 25", s.row(1))
+                # Keys typed under the notice wait until the screen can be seen.
                 s.send(" ")
                 s.send("x")
-                self.assertEqual(s.wait_exit(), 0)
+                s.pump(0.5)
+                self.assertIsNone(s.proc.poll())
+                s.proc.send_signal(signal.SIGTERM)
+                self.assertEqual(s.wait_exit(), -signal.SIGTERM)
                 # The shell's next output starts a line below the notice, not glued to it.
                 self.assertIn("80 x 25", s.row(1))
                 self.assertEqual(s.cursor(), (1, 2))

@@ -142,7 +142,8 @@ class LinuxConsoleStream(pyte.ByteStream):
 # What terminals say of themselves, as they answer the start-up probe: XTVERSION, the
 # secondary and the primary device attributes. None for an answer the terminal never gives.
 IDENTITIES = {
-    "xterm": {"version": "XTerm(388)", "secondary": "41;388;0", "primary": "?64;1;2;6;9;15;18;21;22"},
+    "xterm": {"version": "XTerm(388)", "secondary": "41;388;0", "primary": "?64;1;2;6;9;15;18;21;22",
+              "cursor": 2},
     "vte": {"version": None, "secondary": "65;7600;1", "primary": "?65;1;9"},
     "konsole": {"version": None, "secondary": "1;115;0", "primary": "?62;1;4"},
 }
@@ -154,7 +155,8 @@ class AnsweringStream:
     "rrggbb". The requests are taken out of the bytes before `inner` (a pyte stream) sees
     them, and answered in turn with those it answers itself (the cursor report)."""
 
-    REQUEST = re.compile(rb"\x1b\[>0q|\x1b\[>c|\x1b\[c|\x1b\]4;1;\?\x1b\\|\x1b\]104(?:;[0-9;]*)?\x1b\\|\x1b\]4;([^\x1b\x07]*)(?:\x1b\\|\x07)")
+    REQUEST = re.compile(rb"\x1b\[>0q|\x1b\[>c|\x1b\[c|\x1b\]4;(?P<query>[0-9]+);\?\x1b\\|\x1bP\$q q\x1b\\"
+                         rb"|\x1b\]104(?:;[0-9;]*)?\x1b\\|\x1b\]4;(?P<set>[^\x1b\x07]*)(?:\x1b\\|\x07)")
     DEFAULT_PALETTE = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
                        "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
 
@@ -176,7 +178,7 @@ class AnsweringStream:
             osc = data.rfind(b"\x1b]")
             if osc != -1 and b"\x07" not in data[osc:] and b"\x1b\\" not in data[osc:]:
                 cut = osc
-            if re.match(rb"\x1b(\[[ -?]*|\].*)?$", data[cut:], re.S):
+            if re.match(rb"\x1b(\[[ -?]*|\].*|P.*)?$", data[cut:], re.S):
                 self.held, data = data[cut:], data[:cut]
         at = 0
         for m in self.REQUEST.finditer(data):
@@ -191,15 +193,19 @@ class AnsweringStream:
                     self.answer("\x1b[>%sc" % self.identity["secondary"])
             elif request == b"\x1b[c":
                 self.answer("\x1b[%sc" % self.identity["primary"])
-            elif request.startswith(b"\x1b]4;1;?"):
+            elif m.group("query") is not None:
                 if self.answers_palette:
-                    rgb = self.palette[1]
-                    self.answer("\x1b]4;1;rgb:%s/%s/%s\x1b\\" % (rgb[0:2] * 2, rgb[2:4] * 2, rgb[4:6] * 2))
+                    index = int(m.group("query"))
+                    rgb = self.palette[index]
+                    self.answer("\x1b]4;%d;rgb:%s/%s/%s\x1b\\" % (index, rgb[0:2] * 2, rgb[2:4] * 2, rgb[4:6] * 2))
+            elif request.startswith(b"\x1bP"):
+                if self.identity.get("cursor") is not None:
+                    self.answer("\x1bP1$r%d q\x1b\\" % self.identity["cursor"])
             elif request.startswith(b"\x1b]104"):
                 self.palette = list(self.DEFAULT_PALETTE)
             elif self.answers_palette:
                 self.palette_writes += 1
-                fields = m.group(1).decode().split(";")
+                fields = m.group("set").decode().split(";")
                 for index, colour in zip(fields[0::2], fields[1::2]):
                     if colour.startswith("#") and len(colour) == 7:
                         self.palette[int(index)] = colour[1:].lower()
@@ -207,6 +213,24 @@ class AnsweringStream:
                         r, g, b = colour[4:].split("/")
                         self.palette[int(index)] = (r[:2] + g[:2] + b[:2]).lower()
         self.inner.feed(data[at:])
+
+
+class DcsFilter:
+    """Takes DCS strings (ESC P ... ST) out before `inner` sees them: pyte draws their text,
+    where a terminal that does not answer one ignores it."""
+
+    def __init__(self, inner):
+        self.inner, self.held = inner, b""
+
+    def feed(self, data):
+        data = self.held + bytes(data)
+        self.held = b""
+        start = data.rfind(b"\x1bP")
+        if start != -1 and b"\x1b\\" not in data[start:]:
+            self.held, data = data[start:], data[:start]
+        elif data.endswith(b"\x1b"):
+            self.held, data = b"\x1b", data[:-1]
+        self.inner.feed(re.sub(rb"\x1bP[^\x1b]*\x1b\\", b"", data))
 
 
 class Session:
@@ -248,6 +272,8 @@ class Session:
         # answer the palette query and keep what OSC 4 sets.
         if identity:
             self.stream = AnsweringStream(self.stream, self.master, IDENTITIES[identity], palette)
+        elif not linux_console:
+            self.stream = DcsFilter(self.stream)
         # rate, in bits a second, is how fast the caller reads: a line no faster, whose
         # credit for idle time is capped at 10 ms worth, so it never bursts.
         self.rate = rate

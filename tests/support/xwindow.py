@@ -189,12 +189,80 @@ class Screenshot:
         byte_order, bits_per_pixel, self.stride = header[7], header[11], header[12]
         colours = header[19]
         # Xvfb's 24-bit depth is kept in 32-bit pixels.
-        if pixmap_format != 2 or self.stride < self.width * 4 or bits_per_pixel not in (24, 32):
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32) or self.stride < self.width * bits_per_pixel // 8:
             raise RuntimeError("unexpected xwd format %d, %d bits" % (pixmap_format, bits_per_pixel))
         self.little = byte_order == 0
+        # 32 bits a pixel mostly; 24, packed, when xwd takes the server's other format
+        # for depth 24 (as it may once another client's window shares the screen).
+        self.bytes = bits_per_pixel // 8
         self.pixels = data[size + colours * 12:]
 
     def rgb(self, x, y):
-        at = y * self.stride + x * 4
-        p = self.pixels[at:at + 4]
-        return (p[2], p[1], p[0]) if self.little else (p[1], p[2], p[3])
+        at = y * self.stride + x * self.bytes
+        p = self.pixels[at:at + self.bytes]
+        if self.little:
+            return (p[2], p[1], p[0])
+        return (p[1], p[2], p[3]) if self.bytes == 4 else (p[0], p[1], p[2])
+
+
+_x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                 ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+XA_ATOM, XA_CARDINAL, PROP_MODE_REPLACE = 4, 6, 0
+
+
+class Panel:
+    """A desktop's panel along the bottom of the screen: a dock window whose strut the
+    window manager keeps free, so that the work area (_NET_WORKAREA) is the screen less it."""
+
+    def __init__(self, display, screen_width, screen_height, height):
+        self.dpy = _x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        root = _x11.XDefaultRootWindow(self.dpy)
+        self.window = _x11.XCreateSimpleWindow(self.dpy, root, 0, screen_height - height, screen_width, height, 0, 0, 0)
+        atom = lambda name: _x11.XInternAtom(self.dpy, name, 0)
+        dock = (ctypes.c_long * 1)(atom(b"_NET_WM_WINDOW_TYPE_DOCK"))
+        _x11.XChangeProperty(self.dpy, self.window, atom(b"_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PROP_MODE_REPLACE,
+                             dock, 1)
+        # left, right, top, bottom, then each one's extent along its edge
+        strut = (ctypes.c_long * 12)(0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screen_width - 1)
+        _x11.XChangeProperty(self.dpy, self.window, atom(b"_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32,
+                             PROP_MODE_REPLACE, strut, 12)
+        _x11.XChangeProperty(self.dpy, self.window, atom(b"_NET_WM_STRUT"), XA_CARDINAL, 32, PROP_MODE_REPLACE,
+                             strut, 4)
+        _x11.XMapWindow(self.dpy, self.window)
+        _x11.XSync(self.dpy, 0)
+
+    def close(self):
+        _x11.XCloseDisplay(self.dpy)
+
+
+def cardinals(display, window, name):
+    """A window's 32-bit property as a list of numbers (empty when it is not set)."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        kind, fmt, count, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        _x11.XGetWindowProperty(dpy, window, _x11.XInternAtom(dpy, name.encode(), 0), 0, 1 << 22, 0, 0,
+                                ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                ctypes.byref(data))
+        if not data:
+            return []
+        try:
+            # Format 32 comes as C longs, whatever their size.
+            return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[:count.value]) if fmt.value == 32 else []
+        finally:
+            _x11.XFree(data)
+    finally:
+        _x11.XCloseDisplay(dpy)
+
+
+def root_geometry(display, window):
+    """Where a window's inside is on the screen: x, y, width, height."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", str(window)], env={"DISPLAY": display},
+                         capture_output=True, text=True, timeout=10).stdout
+    x, y = [int(v) for v in out.split("Position: ")[1].split()[0].split(",")]
+    w, h = [int(v) for v in out.split("Geometry: ")[1].split()[0].split("x")]
+    return x, y, w, h

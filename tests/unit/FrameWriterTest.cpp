@@ -867,10 +867,12 @@ TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
     frame.cells[1] = {'b', {}, {}, false, 4, 1};
     std::string out;
     writer.Render(frame, out);
-    // One OSC 4 for the three entries shown (by the PC's colour: blue on SGR 4, red on 1, light
-    // cyan on 14). The blanks' yellow (14, on SGR 11) is seen nowhere and is not sent.
-    EXPECT_EQ(Count(out, "\x1b]4;"), 1);
-    EXPECT_NE(out.find("\x1b]4;4;#0000aa;1;#aa0000;14;#55ffff\x1b\\"), std::string::npos) << out;
+    // The three entries shown (by the PC's colour: blue on SGR 4, red on 1, light cyan on 14),
+    // one OSC 4 each, as st takes only the first pair of one. The blanks' yellow (14, on
+    // SGR 11) is seen nowhere and is not sent.
+    EXPECT_EQ(Count(out, "\x1b]4;"), 3);
+    EXPECT_NE(out.find("\x1b]4;4;#0000aa\x1b\\\x1b]4;1;#aa0000\x1b\\\x1b]4;14;#55ffff\x1b\\"), std::string::npos)
+        << out;
     // The screen erased to its blanks' blue, then the two cells: bright by 90-97, no bold.
     EXPECT_NE(out.find("\x1b[H\x1b[44m\x1b[K\x1b[2H\x1b[K"), std::string::npos) << out;
     EXPECT_NE(out.find("\x1b[H\x1b[96ma\x1b[31mb"), std::string::npos) << out;
@@ -881,7 +883,7 @@ TEST(FrameWriter, IndexedPaletteModeFadesByOsc4AndSendsOnlyTheEntriesShown) {
                                        static_cast<std::uint8_t>(c.b / 2)};
     out.clear();
     writer.Render(dimmer, out);
-    EXPECT_EQ(out, "\x1b[?2026h\x1b]4;4;#000055;1;#550000;14;#2a7f7f\x1b\\\x1b[?2026l");
+    EXPECT_EQ(out, "\x1b[?2026h\x1b]4;4;#000055\x1b\\\x1b]4;1;#550000\x1b\\\x1b]4;14;#2a7f7f\x1b\\\x1b[?2026l");
 
     // A cell that comes to show an entry held back gets it, at the level it has now.
     Frame shown = dimmer;

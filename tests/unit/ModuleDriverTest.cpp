@@ -494,3 +494,53 @@ TEST(ModuleSdlOutput, AStuckCallbackIsLeftBehindAndTheCloseReturnsWithinHalfASec
         },
         ::testing::ExitedWithCode(0), "abandoned 1");
 }
+
+namespace {
+
+// A player whose render gives every 16-bit sample value in turn, the same on both channels.
+class EverySamplePlayer : public sound::ModulePlayer {
+public:
+    bool Load(std::span<const std::uint8_t>, int) override { return true; }
+    void Unload() override {}
+    void SetChannelVolume(int, std::uint8_t) override {}
+    void Render(std::int16_t* stereo, std::size_t frames) override {
+        for (std::size_t i = 0; i < frames; ++i, ++next) {
+            stereo[2 * i] = stereo[2 * i + 1] = static_cast<std::int16_t>(-32768 + next % 65536);
+        }
+    }
+    long next = 0;
+};
+
+}  // namespace
+
+TEST(ModuleDriver, TheMusicKeepsItsHeadroomSampleForSampleWithAndWithoutTheTone) {
+    // What the mix gave when it divided each sample: sample * (32767 - 6000) / 32767, plus
+    // the tone's +-6000 square wave.
+    for (unsigned hz : {0u, 440u}) {
+        presenters::testmachine::TestMachine tm;
+        tm.WriteFile(kModuleName, OneNote().Bytes());
+        auto card = std::make_unique<ManualOutput>();
+        ManualOutput* output = card.get();
+        sound::ModuleDriver driver(tm.machine().dos, std::make_unique<EverySamplePlayer>(), std::move(card),
+                                   sound::DosMemory::kConventionalFree, nullptr);
+        driver.DetectOutputDevices();
+        ASSERT_EQ(driver.StartPlayer(7, 10000, 0, 4, kModuleName), pc::ModuleKit::kPlaying);
+        driver.PlayTone(hz);
+        const auto mixed = output->Pull(65536);
+        int level = 6000;
+        unsigned phase = 0;
+        for (long i = 0; i < 65536; ++i) {
+            if (hz != 0) {
+                phase += 2 * hz;
+                if (phase >= 48000) {
+                    if ((phase / 48000) % 2 == 1) level = -level;
+                    phase %= 48000;
+                }
+            }
+            const int want = static_cast<int>((-32768 + i) * (32767 - 6000) / 32767) + (hz != 0 ? level : 0);
+            ASSERT_EQ(mixed[2 * i], want) << "sample " << -32768 + i << " at " << hz << " Hz";
+            ASSERT_EQ(mixed[2 * i + 1], want) << "sample " << -32768 + i << " at " << hz << " Hz";
+        }
+        driver.StopPlayer();
+    }
+}

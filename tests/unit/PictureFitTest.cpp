@@ -11,7 +11,7 @@ using presenters::window::FitPicture;
 using presenters::window::OpeningStep;
 using presenters::window::PictureRect;
 
-TEST(PictureFit, WholeStepsWhereTheyFitTheLargest43OtherwiseCentred) {
+TEST(PictureFit, WholeStepsWhereTheyFitOtherwiseOnePixelADotCentred) {
     struct Case {
         int width, height;
         PictureRect place;
@@ -21,8 +21,10 @@ TEST(PictureFit, WholeStepsWhereTheyFitTheLargest43OtherwiseCentred) {
         {1920, 1080, {240, 0, 1440, 1080}},     // a 16:9 screen: black bars at the sides
         {1439, 1079, {359, 269, 720, 540}},     // one dot short of step 2 stays at step 1
         {2560, 1600, {560, 260, 1440, 1080}},   // not 3 steps: 1620 lines do not fit
-        {360, 400, {0, 65, 360, 270}},          // smaller than one step: the largest 4:3
-        {800, 300, {200, 0, 400, 300}},
+        // Smaller than one step: one pixel a dot, centred, cut at the window's edges.
+        {720, 500, {0, 50, 720, 400}},
+        {500, 375, {-110, -12, 720, 400}},
+        {800, 300, {40, -50, 720, 400}},
         {0, 540, {}},
     };
     for (const Case& c : cases) {
@@ -45,21 +47,23 @@ TEST(PictureFit, CellsShownOneByOneMakeTheWholePictureAtAnySize) {
     std::vector<std::uint8_t> rgba(presenters::picture::kPictureBytes);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 2880);
     const presenters::window::PixelLayout layout;
-    for (const auto& [width, height] : {std::pair{720, 540}, {1440, 1080}, {1000, 700}, {360, 300}}) {
+    for (const auto& [width, height] : {std::pair{720, 540}, {1440, 1080}, {1000, 700}, {360, 300}, {500, 375}}) {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
         const PictureRect place = FitPicture(width, height);
+        const PictureRect visible = presenters::window::Visible(place, width, height);
         const int pitch = width * 4 + 12;  // windows may pad their rows
         std::vector<std::uint8_t> whole(std::size_t(pitch) * height), cells(whole.size());
-        presenters::window::ScalePicture(rgba.data(), place, place, layout, whole.data(), pitch);
+        presenters::window::ScalePicture(rgba.data(), place, visible, layout, whole.data(), pitch);
         long covered = 0;
         for (int row = 0; row < 25; ++row) {
             for (int column = 0; column < 80; ++column) {
-                const PictureRect shown = presenters::window::ShownArea(place, {column * 9, row * 16, 9, 16});
+                const PictureRect shown = presenters::window::Visible(
+                    presenters::window::ShownArea(place, {column * 9, row * 16, 9, 16}), width, height);
                 covered += long(shown.width) * shown.height;
                 presenters::window::ScalePicture(rgba.data(), place, shown, layout, cells.data(), pitch);
             }
         }
-        EXPECT_EQ(covered, long(place.width) * place.height);
+        EXPECT_EQ(covered, long(visible.width) * visible.height);
         EXPECT_TRUE(cells == whole);
         EXPECT_EQ(presenters::window::ShownArea(place, {0, 0, 720, 400}), place);
     }

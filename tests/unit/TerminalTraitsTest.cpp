@@ -10,24 +10,48 @@ namespace {
 
 using namespace presenters::terminal;
 
+// What the restore sets each palette entry back to, for Answered's palette.
+std::string PaletteBack() {
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) bytes += "\x1b]4;" + std::to_string(i) + ";rgb:cdcd/0000/0000\x1b\\";
+    return bytes;
+}
+
 std::string RestoreBytes(const TerminalTraits& traits, bool cut = false) {
     std::string bytes;
     AppendRestoreBytes(traits, cut, bytes);
     return bytes;
 }
 
-// The probe's answers: the cursor report's column, then what else came back.
-ProbeResult Answered(int column, std::string version = "", int type = -1, int typeVersion = -1,
-                     bool palette = false) {
+// The probe's answers, as a terminal gives them.
+struct Answers {
+    int column = 2;
+    std::string version{};
+    int type = -1, typeVersion = -1;
+    // All 16 entries answered, and whether a setting read back as set.
+    bool palette = false;
+    PaletteProof proof = PaletteProof::Untried;
+    int cursorShape = -1;
+};
+
+ProbeResult Answered(Answers a) {
     ProbeResult p;
     p.over = true;
-    p.column = column;
+    p.column = a.column;
     p.acknowledged = true;
-    p.version = std::move(version);
-    p.secondaryType = type;
-    p.secondaryVersion = typeVersion;
-    p.palette = palette;
+    p.version = std::move(a.version);
+    p.secondaryType = a.type;
+    p.secondaryVersion = a.typeVersion;
+    if (a.palette) {
+        for (std::string& entry : p.palette) entry = "rgb:cdcd/0000/0000";
+        p.paletteRead = 0xFFFF;
+    }
+    p.paletteProof = a.proof;
+    p.cursorShape = a.cursorShape;
     return p;
+}
+ProbeResult Answered(int column, std::string version = "", int type = -1, int typeVersion = -1) {
+    return Answered({.column = column, .version = std::move(version), .type = type, .typeVersion = typeVersion});
 }
 
 const ProbeResult kPending{};
@@ -44,60 +68,70 @@ struct TraitsCase {
     const char* what;
     TerminalEnvironment env;
     ProbeResult probe;
-    ColourMode colours;
-    Charset charset;
-    bool synchronizedOutput, cursorStyle, acknowledges, growsWindow;
+    ColourMode colours = ColourMode::TrueColour;
+    Charset charset = Charset::Utf8;
+    bool synchronizedOutput = true, cursorStyle = false, acknowledges = true, growsWindow = false;
 };
 
 TEST(TerminalTraits, FromTheEnvironmentAndTheProbe) {
     using enum ColourMode;
     using enum Charset;
+    const TerminalEnvironment xterm256{"xterm-256color", "", "C.UTF-8"};
+    const TerminalEnvironment truecolour{"xterm-256color", "truecolor", "C.UTF-8"};
     const TraitsCase cases[] = {
-        {"truecolour said, answered but unnamed: no cursor style", {"xterm-256color", "truecolor", "C.UTF-8"},
-         kUtf8Answer, TrueColour, Utf8, true, false, true, false},
-        {"before the answers", {"xterm-256color", "truecolor", "C.UTF-8"}, kPending, TrueColour, Utf8, true, false,
-         false, false},
-        {"24bit says truecolour too", {"xterm", "24bit", "en_US.utf8"}, kNoAnswer, TrueColour, Utf8, true, false,
-         false, false},
-        {"256 colours from TERM", {"xterm-256color", "", "C.UTF-8"}, kNoAnswer, Colour256, Utf8, true, false, false,
-         false},
+        {.what = "truecolour said, answered but unnamed: no cursor style", .env = truecolour, .probe = kUtf8Answer},
+        {.what = "before the answers", .env = truecolour, .probe = kPending, .acknowledges = false},
+        {.what = "24bit says truecolour too", .env = {"xterm", "24bit", "en_US.utf8"}, .probe = kNoAnswer,
+         .acknowledges = false},
+        {.what = "256 colours from TERM", .env = xterm256, .probe = kNoAnswer, .colours = Colour256,
+         .acknowledges = false},
         // shellinabox: TERM=xterm, nothing answered. Its SGR parser does not take 38;2.
-        {"TERM=xterm and no other sign: 16 colours", {"xterm", "", "C.UTF-8"}, kNoAnswer, Colour16, Utf8, true, false,
-         false, false},
-        {"a TERM nobody knows: 16 colours", {"foot-extra", "", "C.UTF-8"}, kNoAnswer, Colour16, Utf8, true, false,
-         false, false},
-        {"xterm by name: truecolour, cursor style, grows", {"xterm", "", "C.UTF-8"}, Answered(2, "XTerm(388)"),
-         TrueColour, Utf8, true, true, true, true},
-        {"VTE by its attributes", {"xterm-256color", "", "C.UTF-8"}, Answered(2, "", 65, 7600), TrueColour, Utf8,
-         true, true, true, true},
-        {"Konsole by its attributes: never asked to grow", {"xterm-256color", "", "C.UTF-8"},
-         Answered(2, "", 1, 115), TrueColour, Utf8, true, true, true, false},
-        {"tmux names itself over the attributes it gives", {"tmux-256color", "", "C.UTF-8"},
-         Answered(2, "tmux 3.3a", 84, 0), TrueColour, Utf8, true, true, true, false},
-        {"GNU screen: 16 colours, no cursor style", {"screen", "", "en_GB.UTF-8"}, Answered(2, "", 83, 40900),
-         Colour16, Utf8, true, false, true, false},
-        {"a palette answer: its 16 entries are ours", {"xterm-256color", "truecolor", "C.UTF-8"},
-         Answered(2, "XTerm(388)", 41, 388, true), IndexedPalette, Utf8, true, true, true, true},
-        // Konsole 22.12 answers the query with its scheme's colours and ignores every setting.
-        {"Konsole's palette answer: it keeps its own colours, so truecolour", {"xterm-256color", "", "C.UTF-8"},
-         Answered(2, "Konsole 22.12.3", 1, 115, true), TrueColour, Utf8, true, true, true, false},
-        {"mlterm's palette answer: its entries are ours", {"xterm", "", "en_US.UTF-8"},
-         Answered(2, "", 24, 279, true), IndexedPalette, Utf8, true, true, true, true},
-        {"the Linux console: its palette, UTF-8 whatever the locale, no private modes", {"linux", "", "C"},
-         kUtf8Answer, LinuxPalette, Utf8, false, false, true, false},
-        {"a locale without UTF-8 guesses CP437", {"ansi", "", "C"}, kNoAnswer, Colour16, Cp437, false, false, false,
-         false},
-        {"no locale at all guesses CP437", {"xterm", "", ""}, kPending, Colour16, Cp437, false, false, false, false},
-        {"no locale and no answer from an xterm by name: a web terminal, UTF-8", {"xterm", "", ""}, kNoAnswer,
-         Colour16, Utf8, true, false, false, false},
-        {"no locale and no answer from another name keeps the CP437 guess", {"ansi", "", ""}, kNoAnswer, Colour16,
-         Cp437, false, false, false, false},
-        {"a CP437 answer: a board's caller, 16 colours, nothing private", {"xterm-256color", "", "C.UTF-8"},
-         Answered(4, "", -1, -1, true), Colour16, Cp437, false, false, true, false},
-        {"a CP437 caller that says truecolour keeps it", {"xterm", "truecolor", "C.UTF-8"}, kCp437Answer, TrueColour,
-         Cp437, false, false, true, false},
-        {"a UTF-8 answer overrules the locale", {"xterm-256color", "", "C"}, kUtf8Answer, Colour256, Utf8, true,
-         false, true, false},
+        {.what = "TERM=xterm and no other sign: 16 colours", .env = {"xterm", "", "C.UTF-8"}, .probe = kNoAnswer,
+         .colours = Colour16, .acknowledges = false},
+        {.what = "a TERM nobody knows: 16 colours", .env = {"foot-extra", "", "C.UTF-8"}, .probe = kNoAnswer,
+         .colours = Colour16, .acknowledges = false},
+        {.what = "xterm by name: truecolour, cursor style, grows", .env = {"xterm", "", "C.UTF-8"},
+         .probe = Answered(2, "XTerm(388)"), .cursorStyle = true, .growsWindow = true},
+        {.what = "VTE by its attributes", .env = xterm256, .probe = Answered(2, "", 65, 7600), .cursorStyle = true,
+         .growsWindow = true},
+        {.what = "Konsole by its attributes: never asked to grow", .env = xterm256,
+         .probe = Answered(2, "", 1, 115), .cursorStyle = true},
+        {.what = "tmux names itself over the attributes it gives", .env = {"tmux-256color", "", "C.UTF-8"},
+         .probe = Answered(2, "tmux 3.3a", 84, 0), .cursorStyle = true},
+        {.what = "GNU screen: 16 colours, no cursor style", .env = {"screen", "", "en_GB.UTF-8"},
+         .probe = Answered(2, "", 83, 40900), .colours = Colour16},
+        {.what = "a palette read back as set: its 16 entries are ours", .env = truecolour,
+         .probe = Answered({.version = "XTerm(388)", .type = 41, .typeVersion = 388, .palette = true,
+                            .proof = PaletteProof::Takes}),
+         .colours = IndexedPalette, .cursorStyle = true, .growsWindow = true},
+        // zutty 0.14 and PuTTY 0.78 answer every query and ignore every setting.
+        {.what = "a palette answered but not read back as set: direct colour", .env = truecolour,
+         .probe = Answered({.palette = true, .proof = PaletteProof::Ignores})},
+        {.what = "a palette answered but never tried: direct colour at the depth said", .env = xterm256,
+         .probe = Answered({.palette = true}), .colours = Colour256},
+        {.what = "mlterm's palette read back as set", .env = {"xterm", "", "en_US.UTF-8"},
+         .probe = Answered({.type = 24, .typeVersion = 279, .palette = true, .proof = PaletteProof::Takes}),
+         .colours = IndexedPalette, .cursorStyle = true, .growsWindow = true},
+        {.what = "a terminal that reports its cursor's style takes one set", .env = truecolour,
+         .probe = Answered({.cursorShape = 2}), .cursorStyle = true},
+        {.what = "the Linux console: its palette, UTF-8 whatever the locale, no private modes",
+         .env = {"linux", "", "C"}, .probe = kUtf8Answer, .colours = LinuxPalette, .synchronizedOutput = false},
+        {.what = "a locale without UTF-8 guesses CP437", .env = {"ansi", "", "C"}, .probe = kNoAnswer,
+         .colours = Colour16, .charset = Cp437, .synchronizedOutput = false, .acknowledges = false},
+        {.what = "no locale at all guesses CP437", .env = {"xterm", "", ""}, .probe = kPending, .colours = Colour16,
+         .charset = Cp437, .synchronizedOutput = false, .acknowledges = false},
+        {.what = "no locale and no answer from an xterm by name: a web terminal, UTF-8", .env = {"xterm", "", ""},
+         .probe = kNoAnswer, .colours = Colour16, .acknowledges = false},
+        {.what = "no locale and no answer from another name keeps the CP437 guess", .env = {"ansi", "", ""},
+         .probe = kNoAnswer, .colours = Colour16, .charset = Cp437, .synchronizedOutput = false,
+         .acknowledges = false},
+        {.what = "a CP437 answer: a board's caller, 16 colours, nothing private", .env = xterm256,
+         .probe = Answered({.column = 4, .palette = true, .proof = PaletteProof::Takes}), .colours = Colour16,
+         .charset = Cp437, .synchronizedOutput = false},
+        {.what = "a CP437 caller that says truecolour keeps it", .env = {"xterm", "truecolor", "C.UTF-8"},
+         .probe = kCp437Answer, .charset = Cp437, .synchronizedOutput = false},
+        {.what = "a UTF-8 answer overrules the locale", .env = {"xterm-256color", "", "C"}, .probe = kUtf8Answer,
+         .colours = Colour256},
     };
     for (const TraitsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +143,16 @@ TEST(TerminalTraits, FromTheEnvironmentAndTheProbe) {
         EXPECT_EQ(t.acknowledges, c.acknowledges);
         EXPECT_EQ(t.growsWindow, c.growsWindow);
     }
+}
+
+TEST(TerminalTraits, ThePaletteTrialIsSparedOnlyWhereTheTableKnowsItIgnored) {
+    const TerminalEnvironment env{"xterm-256color", "", "C.UTF-8"};
+    EXPECT_TRUE(PaletteTrialWorthwhile(env, Answered({.version = "XTerm(388)", .palette = true})));
+    EXPECT_TRUE(PaletteTrialWorthwhile(env, Answered({.palette = true})));
+    EXPECT_FALSE(PaletteTrialWorthwhile(env, Answered({.version = "Konsole 22.12.3", .palette = true})));
+    EXPECT_FALSE(PaletteTrialWorthwhile(env, Answered({.type = 1, .typeVersion = 115, .palette = true})));
+    EXPECT_FALSE(PaletteTrialWorthwhile(env, Answered({.version = "XTerm(388)"})));
+    EXPECT_FALSE(PaletteTrialWorthwhile({"linux", "", "C.UTF-8"}, Answered({.palette = true})));
 }
 
 TEST(TerminalTraits, KnownByNameFirstThenByAttributes) {
@@ -169,7 +213,7 @@ TEST(TerminalTraits, TheRestoreCancelsOnlyACutSequenceThenPutsEveryModeBack) {
         // ST too: mlterm does not cancel a CSI on CAN and draws its rest after the reset.
         {"xterm after a cut frame", xterm, true, "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
         {"Konsole after a cut: ST alone, as it draws CAN",
-         TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3", 1, 115, true)), true,
+         TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3", 1, 115)), true,
          "\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
         {"Konsole, an ordinary end", TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "Konsole 22.12.3")),
          false, "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q"},
@@ -179,10 +223,17 @@ TEST(TerminalTraits, TheRestoreCancelsOnlyACutSequenceThenPutsEveryModeBack) {
          "\x1b[0m\x1b[?7h\x1b[?25h\x1b]R"},
         {"the Linux console after a cut: CAN, which it takes", TraitsOf({"linux", "", "C.UTF-8"}, kUtf8Answer), true,
          "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b]R"},
-        // Each entry named: mlterm swallows what follows a bare OSC 104, the shell's output.
-        {"a palette set through OSC 4 comes back with OSC 104, its entries named",
-         TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered(2, "XTerm(388)", 41, 388, true)), true,
-         "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\"},
+        {"the cursor's style given back as the terminal reported it",
+         TraitsOf({"xterm-256color", "", "C.UTF-8"}, Answered({.version = "XTerm(388)", .cursorShape = 2})), false,
+         "\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[2 q"},
+        // The 16 entries as read, one pair an OSC 4 (st takes only the first pair), then each
+        // entry named to OSC 104 (mlterm swallows what follows a bare one).
+        {"a palette set through OSC 4 is given back as read, then reset",
+         TraitsOf({"xterm-256color", "", "C.UTF-8"},
+                  Answered({.version = "XTerm(388)", .type = 41, .typeVersion = 388, .palette = true,
+                            .proof = PaletteProof::Takes})),
+         true, "\x18\x1b\\\x1b[0m\x1b[?2026l\x1b[?7h\x1b[?25h\x1b[0 q" + PaletteBack() +
+                   "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\"},
         // CAN would be drawn by an ANSI.SYS-style client; its ESC alone ends a cut CSI.
         {"a CP437 caller", cp437, false, "\x1b[0m\x1b[?7h\x1b[?25h"},
         {"a CP437 caller after a cut", cp437, true, "\x1b[0m\x1b[?7h\x1b[?25h"},
@@ -192,18 +243,6 @@ TEST(TerminalTraits, TheRestoreCancelsOnlyACutSequenceThenPutsEveryModeBack) {
         EXPECT_EQ(RestoreBytes(c.traits, c.cut), c.expected);
         // The crash handler's copy is cut at this length.
         EXPECT_LE(c.expected.size(), kMaxRestoreBytes);
-    }
-}
-
-TEST(TerminalTraits, TheProbeEndsWithThePrimaryAttributesAndSparesTheLinuxConsoleThePaletteQuery) {
-    const std::string xterm(ProbeBytes({"xterm-256color", "", "C.UTF-8"}));
-    const std::string console(ProbeBytes({"linux", "", "C.UTF-8"}));
-    EXPECT_NE(xterm.find("\x1b]4;1;?\x1b\\"), std::string::npos);
-    EXPECT_EQ(console.find("\x1b]"), std::string::npos);
-    for (const std::string& probe : {xterm, console}) {
-        EXPECT_NE(probe.find("\x1b[6n"), std::string::npos);
-        EXPECT_NE(probe.find("\x1b[>0q"), std::string::npos);
-        EXPECT_EQ(probe.substr(probe.size() - 3), "\x1b[c");
     }
 }
 

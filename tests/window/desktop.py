@@ -3,8 +3,11 @@ desktop's menu starts programs (standard input /dev/null, no terminal), and what
 does there: look at the window, type with xdotool, close it."""
 
 import os
+import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from support import harness, vga, xwindow, xserver
@@ -126,15 +129,17 @@ def picture_rgb(shot):
     if rw != WIDTH:
         return vga.rgb_of(lambda x, y: dot(shot, x, y))
     rgb = bytearray(WIDTH * HEIGHT * 3)
+    b = shot.bytes
+    first = 1 if b == 4 else 0  # a big-endian word's padding byte comes first
     for y in range(HEIGHT):
-        at = (ry + (2 * y + 1) * rh // (2 * HEIGHT)) * shot.stride + rx * 4
-        row = shot.pixels[at:at + WIDTH * 4]
+        at = (ry + (2 * y + 1) * rh // (2 * HEIGHT)) * shot.stride + rx * b
+        row = shot.pixels[at:at + WIDTH * b]
         out = y * WIDTH * 3
         line = memoryview(rgb)[out:out + WIDTH * 3]
         if shot.little:
-            line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+            line[0::3], line[1::3], line[2::3] = row[2::b], row[1::b], row[0::b]
         else:
-            line[0::3], line[1::3], line[2::3] = row[1::4], row[2::4], row[3::4]
+            line[0::3], line[1::3], line[2::3] = row[first::b], row[first + 1::b], row[first + 2::b]
     return bytes(rgb)
 
 
@@ -143,3 +148,115 @@ def first_wrong_cell(shot, image, skip=()):
     draws it (`skip`'s cells aside), or None."""
     wrong = vga.wrong_cells(picture_rgb(shot), image, skip)
     return wrong[0] if wrong else None
+
+
+class Weston:
+    """A Wayland desktop: weston on its X11 backend, in a window of `server` (so xdotool
+    types at it and xwd reads it), with Xwayland beside it as every Wayland desktop has. Its
+    kiosk shell gives the program's window the whole output, `size` logical pixels at
+    `scale`; `seat=False` runs it headless instead, with no seat at all."""
+
+    def __init__(self, server, size=(720, 540), scale=1, seat=True):
+        self.server = server
+        self.runtime = tempfile.mkdtemp(prefix="zyphgen-wayland-")
+        self.socket = "zyphgen-test-%d" % os.getpid()
+        self.log = os.path.join(self.runtime, "weston.log")
+        backend = ["--backend=x11-backend.so", "--xwayland"] if seat else ["--backend=headless-backend.so"]
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen(
+                ["weston", *backend, "--socket=" + self.socket, "--width=%d" % size[0], "--height=%d" % size[1],
+                 "--scale=%d" % scale, "--use-pixman", "--idle-time=0", "--shell=kiosk-shell.so"],
+                env={"PATH": "/usr/bin:/bin", "DISPLAY": server.display, "XDG_RUNTIME_DIR": self.runtime,
+                     "HOME": self.runtime},
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.path = os.path.join(self.runtime, self.socket)
+        self.x_display = None
+        self.window = None
+        deadline = time.monotonic() + 30
+        while not self._ready():
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                self.stop()
+                raise RuntimeError("weston did not start")
+            time.sleep(0.05)
+
+    def _ready(self):
+        if not os.path.exists(self.path):
+            return False
+        with open(self.log, errors="replace") as f:
+            text = f.read()
+        if "--xwayland" in self.proc.args:
+            # Its X display for the programs that want one, as a Wayland session's DISPLAY.
+            found = re.search(r"xserver listening on display (:\d+)", text)
+            if not found:
+                return False
+            self.x_display = found.group(1)
+            # Its output's window, as it says in its log.
+            found = re.search(r"x11 output \d+x\d+, window id (\d+)", text)
+            if not found:
+                return False
+            self.window = int(found.group(1))
+        return True
+
+    def env(self):
+        """What a program started in this Wayland session has."""
+        env = {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": self.runtime}
+        if self.x_display:
+            env["DISPLAY"] = self.x_display
+        return env
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class WaylandRun(WindowRun):
+    """zyphgen started from a Wayland desktop's menu: the keys are typed at weston's window
+    on the X server around it, and the picture read from there."""
+
+    def __init__(self, weston, home, env=None):
+        super().__init__(weston.server, home, env={**weston.env(), **(env or {})})
+        self.weston = weston
+
+    def wait_window(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not self.wayland_connected():
+            if self.proc.poll() is not None:
+                raise AssertionError("zyphgen ended (%s) before its window opened" % self.proc.returncode)
+            if time.monotonic() > deadline:
+                raise AssertionError("no Wayland connection within %.0f s" % timeout)
+            time.sleep(0.05)
+        self.window = self.weston.window
+        self.xdotool("windowfocus", "--sync", str(self.window))
+        return self.window
+
+    def wait_for_screen(self, image, timeout=10.0, skip=()):
+        # Weston draws its pointer over the picture, where it starts: the top left corner.
+        return super().wait_for_screen(image, timeout, set(skip) | {(c, r) for c in range(3) for r in range(2)})
+
+    def socket_peers(self):
+        """The paths of the listening Unix sockets the program is connected to."""
+        inodes = set()
+        for fd in os.listdir("/proc/%d/fd" % self.proc.pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (self.proc.pid, fd))
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(target[8:-1])
+        # A client's end has no path; the server's end of the connection names the socket
+        # it was accepted on and its peer, the client's end.
+        peers = set()
+        for line in subprocess.run(["ss", "-xH"], capture_output=True, text=True).stdout.splitlines():
+            parts = line.split()
+            if len(parts) >= 8 and parts[4].startswith("/") and parts[7] in inodes:
+                peers.add(parts[4])
+        return peers
+
+    def wayland_connected(self):
+        return any(peer == self.weston.path for peer in self.socket_peers())

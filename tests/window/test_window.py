@@ -11,6 +11,7 @@ import unittest
 import zlib
 
 import desktop
+from support import xwindow
 from desktop import WindowRun, XServer, vga
 from support.clients import needs
 from support.harness import Session, read_bytes, scratch_folder
@@ -46,6 +47,11 @@ def cursor_looks(w, column, row, seconds=1.0, longest=6.0):
         looks.add(tuple(desktop.dot(shot, column * 9 + x, row * 16 + line) for line in range(16) for x in range(9)))
         time.sleep(0.03)
     return looks
+
+
+def root_window(display):
+    out = subprocess.run(["xwininfo", "-root", "-display", display], capture_output=True, text=True).stdout
+    return int(out.split("Window id: ")[1].split()[0], 16)
 
 
 def mapped(pid, *names):
@@ -227,6 +233,9 @@ class InAWindow(unittest.TestCase):
             ("the window closed", lambda w: w.close(), -signal.SIGHUP),
             ("sighup", lambda w: w.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
             ("sigterm", lambda w: w.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+            # Another client destroys the window: Xlib's own handler would end the run with exit 1.
+            ("the window destroyed by another client", lambda w: w.xdotool("windowclose", str(w.window)),
+             -signal.SIGHUP),
         ]
         for how, action, code in cases:
             with self.subTest(how=how):
@@ -242,6 +251,8 @@ class InAWindow(unittest.TestCase):
                     action(w)
                     self.assertEqual(w.wait_exit(), code)
                     self.assertEqual(read_bytes(path), THREE_LINES)
+                    _, err = w.proc.communicate(timeout=10)
+                    self.assertNotIn(b"X Error", err)
 
     def test_ctrl_c_shows_its_mark_and_ends_with_255_once_read(self):
         home = scratch_folder(self)
@@ -301,6 +312,155 @@ class InAWindow(unittest.TestCase):
             self.assertEqual((shot.width, shot.height), (720, 540))
             w.close()
             self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+
+
+class SizedForTheDesktop(unittest.TestCase):
+    def test_the_window_and_its_frame_open_inside_the_work_area_at_the_largest_step(self):
+        # A 1920 x 1080 screen with a panel: two steps (1080 lines) do not fit with a frame.
+        for screen, panel, step in [((1920, 1080), 40, 1), ((1920, 1200), 0, 2)]:
+            with self.subTest(screen=screen, panel=panel):
+                own = XServer("%dx%d" % screen)
+                bar = xwindow.Panel(own.display, screen[0], screen[1], panel) if panel else None
+                try:
+                    work = (0, 0, screen[0], screen[1] - panel)
+                    deadline = time.monotonic() + 10
+                    while xwindow.cardinals(own.display, root_window(own.display), "_NET_WORKAREA")[:4] != list(work):
+                        self.assertLess(time.monotonic(), deadline, "the window manager kept no room for the panel")
+                        time.sleep(0.05)
+                    with WindowRun(own, scratch_folder(self)) as w:
+                        w.wait_window()
+                        w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+                        x, y, width, height = xwindow.root_geometry(own.display, w.window)
+                        self.assertEqual((width, height), (720 * step, 540 * step))
+                        left, right, top, bottom = xwindow.cardinals(own.display, w.window, "_NET_FRAME_EXTENTS")
+                        self.assertGreater(top, 0)  # a frame there is, with its title bar
+                        self.assertGreaterEqual(x - left, work[0])
+                        self.assertGreaterEqual(y - top, work[1])
+                        self.assertLessEqual(x + width + right, work[2])
+                        self.assertLessEqual(y + height + bottom, work[3])
+                        w.proc.send_signal(signal.SIGHUP)
+                        self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+                finally:
+                    if bar:
+                        bar.close()
+                    own.stop()
+
+    def test_the_window_icon_is_the_menu_entrys_picture(self):
+        folder = scratch_folder(self)
+        subprocess.run([os.path.join(os.path.dirname(desktop.ZYPHGEN), "packaging", "zyph_make_icon"), folder, "64"],
+                       check=True)
+        size, _, menu_colours = png_pixels(os.path.join(folder, "zyphgen-64.png"))
+        with WindowRun(server, scratch_folder(self)) as w:
+            w.wait_window()
+            icon = xwindow.cardinals(server.display, w.window, "_NET_WM_ICON")
+            w.proc.send_signal(signal.SIGHUP)
+            w.wait_exit()
+        self.assertEqual(icon[:2], [64, 64])
+        pixels = [(p >> 16 & 255, p >> 8 & 255, p & 255) for p in icon[2:2 + 64 * 64]]
+        self.assertEqual(set(pixels), menu_colours)
+        self.assertIn(vga.colour(14), set(pixels))
+
+    def test_a_window_smaller_than_one_step_shows_every_dot_at_one_pixel_centred(self):
+        with WindowRun(server, scratch_folder(self)) as w:
+            w.wait_window()
+            w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+            w.xdotool("windowsize", "--sync", str(w.window), "500", "375")
+            deadline = time.monotonic() + 10
+            cells = vga.screen_image("0-music-prompt.xb")
+            while True:
+                shot = w.shot()
+                wrong = None
+                if (shot.width, shot.height) == (500, 375):
+                    left, top = -110, -12  # (500 - 720) / 2 and (375 - 400) / 2, towards zero
+                    for i, (ch, attribute) in enumerate(cells):
+                        column, row = i % 80, i // 80
+                        x0, y0 = left + column * 9, top + row * 16
+                        if x0 < 0 or y0 < 0 or x0 + 9 > 500 or y0 + 16 > 375 or (column, row) == PROMPT_CURSOR:
+                            continue
+                        expected = vga.cell_pixels(ch, attribute)
+                        if any(shot.rgb(x0 + x, y0 + line) != expected[line][x] for line in range(16) for x in range(9)):
+                            wrong = (column, row)
+                            break
+                    if wrong is None:
+                        break
+                self.assertLess(time.monotonic(), deadline, "at %dx%d, the cell at %s differs"
+                                % (shot.width, shot.height, wrong))
+                time.sleep(0.1)
+            w.close()
+            self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+
+
+@needs("weston", "Xwayland")
+class OnWayland(unittest.TestCase):
+    """A Wayland session: weston (its kiosk shell, software rendering), Xwayland beside it."""
+
+    @classmethod
+    def setUpClass(cls):
+        # Room around weston's window for the pointer, where weston does not draw it.
+        cls.server = XServer("1600x1200")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_the_window_is_a_wayland_window_crisp_at_each_whole_scale_and_without_gl(self):
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                weston = desktop.Weston(self.server, scale=scale)
+                try:
+                    home = scratch_folder(self)
+                    with desktop.WaylandRun(weston, home) as w:
+                        w.wait_window()
+                        # Every dot of the picture as the VGA draws it, at scale x scale pixels.
+                        shot = w.wait_for_screen("0-music-prompt.xb", skip={PROMPT_CURSOR})
+                        self.assertEqual((shot.width, shot.height), (720 * scale, 540 * scale))
+                        # Between the dots' middles too: no colour but the picture's six (a
+                        # compositor's enlarging would blend them), the pointer's corner aside.
+                        colours = {shot.rgb(x, y) for x in range(0, shot.width) for y in range(0, shot.height, 2)
+                                   if x >= 30 * scale or y >= 45 * scale}
+                        self.assertEqual(len(colours), 6, sorted(colours))
+                        # Its one display connection is Wayland's, not Xwayland's.
+                        self.assertEqual(w.socket_peers() & {weston.path}, {weston.path})
+                        self.assertFalse(any("X11-unix" in peer for peer in w.socket_peers()), w.socket_peers())
+                        self.assertEqual(mapped(w.proc.pid, *GL_DRIVERS), [])
+                        self.assertEqual(len(cursor_looks(w, *PROMPT_CURSOR)), 2)
+                        w.proc.send_signal(signal.SIGHUP)
+                        self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+                finally:
+                    weston.stop()
+
+    def test_a_form_typed_on_wayland_is_the_bytes_typed_and_a_killed_compositor_keeps_them(self):
+        weston = desktop.Weston(self.server)
+        try:
+            home = scratch_folder(self)
+            with desktop.WaylandRun(weston, home) as w:
+                w.wait_window()
+                to_menu(w)
+                three_fields_ended(w)
+                w.wait_for_screen("5-request-form.xb", skip={(c, r) for c in range(26, 50) for r in range(7, 11)})
+                weston.proc.kill()
+                self.assertEqual(w.wait_exit(), -signal.SIGHUP)
+                self.assertEqual(read_bytes(os.path.join(home, "zyph_bbs.req")), THREE_LINES)
+        finally:
+            weston.stop()
+
+    def test_a_compositor_with_no_seat_gets_the_programs_message_not_a_crash(self):
+        weston = desktop.Weston(self.server, seat=False)
+        try:
+            for env, named in [({}, []), ({"DISPLAY": ":4095"}, [b"the X display :4095"])]:
+                with self.subTest(env=env):
+                    home = scratch_folder(self)
+                    run_env = {"PATH": "/usr/bin:/bin", "HOME": home, "SDL_AUDIODRIVER": "dummy", **weston.env(), **env}
+                    proc = subprocess.run([desktop.ZYPHGEN], stdin=subprocess.DEVNULL, capture_output=True, cwd=home,
+                                          env=run_env, timeout=10)
+                    self.assertEqual(proc.returncode, -signal.SIGHUP, proc.stderr)
+                    self.assertIn(b"no window could be opened", proc.stderr)
+                    self.assertIn(("the Wayland display %s has no seat" % weston.socket).encode(), proc.stderr)
+                    for name in named:
+                        self.assertIn(name, proc.stderr)
+                    self.assertEqual(os.listdir(home), [])
+        finally:
+            weston.stop()
 
 
 def png_pixels(path):
@@ -367,14 +527,20 @@ class NotFromADesktop(unittest.TestCase):
         return proc, time.monotonic() - start, folder
 
     def test_a_display_that_gives_no_window_ends_at_once_saying_why(self):
-        # SDL's drivers that draw where nobody sees count as no window too.
-        for env in [{"DISPLAY": ":4095"}] + [{"DISPLAY": server.display, "SDL_VIDEODRIVER": driver}
-                                             for driver in ("dummy", "offscreen", "evdev")]:
+        # SDL's drivers that draw where nobody sees count as no window too. Each display is
+        # named, with what is wrong with it.
+        cases = [({"DISPLAY": ":4095"}, b"the X display :4095 cannot be reached"),
+                 ({"WAYLAND_DISPLAY": "zyphgen-none", "DISPLAY": ":4095"},
+                  b"the Wayland display zyphgen-none cannot be reached")]
+        cases += [({"DISPLAY": server.display, "SDL_VIDEODRIVER": driver},
+                   b"SDL's video driver %s shows no window" % driver.encode()) for driver in ("dummy", "offscreen", "evdev")]
+        for env, why in cases:
             with self.subTest(env=env):
                 proc, elapsed, folder = self.run_plain(env)
                 self.assertLess(elapsed, 3.0)
                 self.assertEqual(proc.returncode, -signal.SIGHUP)
                 self.assertIn(b"no window could be opened", proc.stderr)
+                self.assertIn(why, proc.stderr)
                 self.assertEqual(os.listdir(folder), [])
 
     def test_a_pipe_or_a_terminal_keeps_the_terminal_with_a_display_there(self):

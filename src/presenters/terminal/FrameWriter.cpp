@@ -6,6 +6,7 @@
 
 #include "pc/Cp437.h"
 #include "pc/Utf8.h"
+#include "presenters/terminal/Palette.h"
 
 namespace presenters::terminal {
 
@@ -323,7 +324,6 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
     static constexpr char kHex[] = "0123456789abcdef";
     const bool osc4 = traits_.colours == ColourMode::IndexedPalette;
     if (full) terminalPaletteKnown_ = 0;
-    bool any = false;
     for (int colour = 0; colour < 16; ++colour) {
         const auto i = static_cast<std::size_t>(colour);
         const pc::Rgb& c = next.palette[i];
@@ -334,22 +334,17 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
         terminalPalette_[i] = c;
         terminalPaletteKnown_ |= bit;
         if (osc4) {
-            // One OSC 4 for all the entries that changed: ; n ; #rrggbb each.
-            out += any ? ";" : "\x1b]4;";
-            if (entry >= 10) out += '1';
-            out += kHex[entry % 10];
-            const char hexColour[] = {';', '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
-                                 kHex[c.b >> 4], kHex[c.b & 15]};
-            out.append(hexColour, sizeof hexColour);
+            // One OSC 4 an entry: st takes only the first pair of each.
+            const char hexColour[] = {'#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15],
+                                      kHex[c.b >> 4], kHex[c.b & 15]};
+            AppendPaletteSetting(entry, std::string_view(hexColour, sizeof hexColour), out);
         } else {
             // ESC ] P n rr gg bb: console palette entry n (one hex digit), colour in hex.
             const char bytes[] = {'\x1b', ']', 'P', kHex[entry], kHex[c.r >> 4], kHex[c.r & 15],
                                   kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
             out.append(bytes, sizeof bytes);
         }
-        any = true;
     }
-    if (osc4 && any) out += "\x1b\\";
 }
 
 std::uint16_t FrameWriter::PaletteEntriesShown(const Frame& next) const {

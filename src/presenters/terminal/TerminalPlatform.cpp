@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "os/Clock.h"
+#include "os/WaitLoop.h"
 #include "pc/Blink.h"
 #include "os/HostSignals.h"
 
@@ -18,30 +19,16 @@ namespace presenters::terminal {
 
 namespace {
 
-using pc::kFrameIntervalUs;
-constexpr std::uint64_t kProbeTimeoutUs = 2'000'000;
-// Once the cursor report is in, how long the rest of the probe's answers may take: a
-// terminal answers in turn, so they follow at once where they come at all.
-constexpr std::uint64_t kProbeRestUs = 250'000;
-// A terminal slower than the probe's wait may still answer it; until the last answer or this
-// long after the start, what it answers with is not taken for keys.
-constexpr std::uint64_t kLateAnswersUs = 10'000'000;
-// Frames a terminal that answers may have on their way: two while the one on its way is small
-// (a fade step through the palette) or the caller takes it within a few frames' time, which
-// keeps a far line busy (and hides a socket's delayed acknowledgement), and else one, so what
-// a slow caller sees is never more than that frame behind.
-constexpr int kMaxUnanswered = 2;
-constexpr std::size_t kSmallFrameBytes = 512;
-constexpr std::uint64_t kQuickCallerUs = 4 * pc::kFrameIntervalUs;
-// A frame this big or bigger tells how fast the caller takes bytes; a small one, only how far
-// away it is.
-constexpr std::size_t kMeasuringFrameBytes = 2048;
 // The primary device attributes: asked after each frame, answered once the terminal has
 // processed every byte before it, and never taken for a key.
 constexpr char kAnswerRequest[] = "\x1b[c";
-// A terminal that has answered before and then stops (a multiplexer detached, say) is paced
-// by the output queue from then on.
-constexpr std::uint64_t kAnswerTimeoutUs = 10'000'000;
+// A terminal that answers at all answers a nearby probe within a few milliseconds: the first
+// frame waits that long for the answers, so that it is painted once, as the terminal is.
+constexpr std::uint64_t kFirstPaintWaitUs = 50'000;
+// A terminal that has not answered the cursor report by then is taken as the guess says,
+// so the first right screen is not held back by the probe's whole wait; answers that come
+// later in that wait are still used, and the screen painted again under them.
+constexpr std::uint64_t kGuessStandsUs = 400'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
 constexpr std::uint64_t kFinalDrainUs = 1'000'000;
@@ -53,8 +40,6 @@ constexpr std::uint64_t kShortDrainUs = 200'000;
 // At most this many bytes are read at once; the rest waits in the terminal.
 constexpr int kReadChunk = 256;
 
-// The row the probe's cursor report comes from (see ProbeBytes).
-constexpr int kProbeRow = 3;
 constexpr char kGrowRequest[] = "\x1b[8;25;80t";
 
 void Say(const char* line) {
@@ -96,13 +81,17 @@ void TerminalPlatform::Start(bool keyboardPresent) {
     started_ = true;
 
     // Nothing waits for the probe's answers: the screen goes out under the guess and is
-    // painted again if the answers disagree.
-    output_.Queue() += ProbeBytes(environment_);
-    probePending_ = true;
-    probeDeadline_ = Now() + kProbeTimeoutUs;
-    decoder_.ExpectCursorReport(true);
-    decoder_.ExpectControlStrings(true);
-    stringsExpectedUntil_ = Now() + kLateAnswersUs;
+    // painted again if the answers disagree. What the terminal sends is held until its
+    // character set is known. Its answers are recognised whenever they come, the probe's
+    // and the frames' and any late one, and never taken for keys; the probe's cursor report
+    // comes from a row of its own, so a modified F3 (a report from row 1) stays a key.
+    probeOpenedAt_ = Now();
+    const std::string opening = probe_.Open(ProbeAsksPalette(environment_), probeOpenedAt_);
+    probeBytes_ = opening.size();
+    output_.Queue() += opening;
+    holding_ = true;
+    // Every byte from 0x80 up a key of its own: the most keys the held bytes can make.
+    scoutDecoder_.SetCp437(true);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
     Flush();
 }
@@ -124,13 +113,48 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
 }
 
 void TerminalPlatform::EndProbe() {
-    probePending_ = false;
-    probe_.over = true;
-    decoder_.ExpectCursorReport(false);
-    SetTraits(TraitsOf(environment_, probe_));
+    probeEnded_ = true;
+    SetTraits(TraitsOf(environment_, probe_.result()));
+    pacer_.Acknowledged(traits_.acknowledges, probe_.result().roundTripUs, probeBytes_);
     takeOver_ = true;
     // Asked only now that it is known whether this terminal grows its window for it.
     if (tooSmall_ && traits_.growsWindow) output_.Queue() += kGrowRequest;
+}
+
+void TerminalPlatform::ProbeStepped() {
+    if (!probeEnded_ && !guessTaken_ && probe_.result().column == 0 && Now() >= probeOpenedAt_ + kGuessStandsUs) {
+        guessTaken_ = true;
+        ProbeResult asIfOver = probe_.result();
+        asIfOver.over = true;
+        SetTraits(TraitsOf(environment_, asIfOver));
+    }
+    if (probe_.trialDue()) {
+        if (PaletteTrialWorthwhile(environment_, probe_.result())) {
+            output_.Queue() += probe_.TrialBytes(Now(), framedBytes_);
+            Flush();
+        } else {
+            probe_.Finish();
+        }
+    }
+    if (probe_.over() && !probeEnded_) EndProbe();
+}
+
+void TerminalPlatform::ReleaseHeldInput() {
+    if (!holding_ || !probe_.charsetKnown()) return;
+    holding_ = false;
+    const bool cp437 = TraitsOf(environment_, probe_.result()).charset == Charset::Cp437;
+    decoder_.SetCp437(cp437);
+    // The held reads decoded as they came, each at its own time, so a lone Esc among them
+    // is still a lone Esc. Their answers were the scout's.
+    replaying_ = true;
+    for (const HeldRead& read : held_) {
+        decoder_.Tick(read.at, *this);
+        decoder_.Feed(reinterpret_cast<const std::uint8_t*>(read.bytes.data()), read.bytes.size(), read.at, *this);
+    }
+    replaying_ = false;
+    held_.clear();
+    held_.shrink_to_fit();
+    scout_.keys = 0;
 }
 
 void TerminalPlatform::KeepCrashRestore() {
@@ -141,36 +165,26 @@ void TerminalPlatform::KeepCrashRestore() {
     session_.SetRestoreBytes(cut ? restoreAfterCut_ : restore_);
 }
 
-bool TerminalPlatform::AwaitingAnswers() const {
-    // Answers come in order, so the frame still unanswered when one is owed is the last sent.
-    const bool quick = lastFrameBytes_ <= kSmallFrameBytes ||
-                       (callerBytesPerSecond_ > 0 &&
-                        lastFrameBytes_ * 1'000'000 / callerBytesPerSecond_ <= kQuickCallerUs);
-    const int allowed = quick ? kMaxUnanswered : 1;
-    return traits_.acknowledges && unanswered_ >= allowed;
+bool TerminalPlatform::FirstPaintWaits() {
+    return !probeEnded_ && !guessTaken_ && framedBytes_ == 0 && Now() < probeOpenedAt_ + kFirstPaintWaitUs;
 }
 
-bool TerminalPlatform::FrameMayGo() const { return output_.Idle() && !AwaitingAnswers(); }
-
-void TerminalPlatform::StopAwaitingAnswers() {
-    traits_.acknowledges = false;
-    unanswered_ = 0;
-}
+bool TerminalPlatform::FrameMayGo() const { return output_.Idle() && !pacer_.Awaiting(); }
 
 bool TerminalPlatform::CollectAnswers(std::uint64_t stallUs) {
     if (!started_) return true;
     std::uint64_t lastProgress = Now();
-    int owed = unanswered_;
-    while ((unanswered_ > 0 && traits_.acknowledges) || probePending_) {
+    int owed = pacer_.unanswered();
+    while ((pacer_.unanswered() > 0 && pacer_.acknowledges()) || !probe_.over()) {
         const std::uint64_t giveUpAt = lastProgress + stallUs;
         if (Now() >= giveUpAt) break;
         Pump(giveUpAt);
-        if (unanswered_ != owed) {
-            owed = unanswered_;
+        if (pacer_.unanswered() != owed) {
+            owed = pacer_.unanswered();
             lastProgress = Now();
         }
     }
-    return !traits_.acknowledges || unanswered_ == 0;
+    return !pacer_.acknowledges() || pacer_.unanswered() == 0;
 }
 
 void TerminalPlatform::QueryWindowSize() {
@@ -186,46 +200,50 @@ void TerminalPlatform::QueryWindowSize() {
     repaint_ = true;
 }
 
-void TerminalPlatform::SleepUntil(std::uint64_t deadline) {
-    for (;;) {
-        RenderIfDue(false);
-        if (Now() >= deadline) break;
-        Pump(deadline);
-    }
+auto TerminalPlatform::WaitSteps() {
+    return os::WaitSteps{
+        .now = [this] { return Now(); },
+        .show = [this](bool now) { RenderIfDue(now); },
+        .keysReady = [this] { return KeysReady(); },
+        .pump = [this](std::uint64_t deadline) { Pump(deadline); },
+    };
 }
 
-void TerminalPlatform::WaitForKey() {
-    // The last picture before a key read always goes out.
-    RenderIfDue(true);
-    for (;;) {
-        // Keys decoded earlier than the 15-key buffer could take them come first; only when
-        // there are none may the loop sleep until the terminal sends more.
-        keys_.MoveTo(*machine_);
-        if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
-        Pump(0);
-        RenderIfDue(true);
-    }
+void TerminalPlatform::SleepUntil(std::uint64_t deadline) { os::SleepUntil(WaitSteps(), deadline); }
+
+void TerminalPlatform::WaitForKey() { os::WaitForKey(WaitSteps()); }
+
+bool TerminalPlatform::KeysReady() {
+    // Keys decoded earlier than the 15-key buffer could take them come first. While the
+    // notice hides the screen, the keys typed wait: nothing is answered unseen.
+    if (!tooSmall_) keys_.MoveTo(*machine_);
+    return machine_->keyboard.Available() || machine_->BreakPressed();
 }
 
 void TerminalPlatform::DisplayTouched() {
     // Only after a quiet spell: a run of writes close together waits for the next frame.
-    if (started_ && output_.Idle() && Now() >= lastFrameAt_ + pc::kFrameIntervalUs) RenderIfDue(true);
+    if (started_ && output_.Idle() && pacer_.IntervalPassed(Now())) RenderIfDue(true);
 }
 
 void TerminalPlatform::Pump(std::uint64_t deadline) {
     HandleSignals();
-    keys_.MoveTo(*machine_);
+    KeysReady();
 
     std::uint64_t wakeAt = deadline;
     auto earliest = [&wakeAt](std::uint64_t t) {
         if (t != 0 && (wakeAt == 0 || t < wakeAt)) wakeAt = t;
     };
     earliest(decoder_.Deadline());
-    if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(lastFrameAt_ + pc::kFrameIntervalUs);
-    if (probePending_) earliest(probeDeadline_);
-    if (AwaitingAnswers()) earliest(answerWaitSince_ + kAnswerTimeoutUs);
+    if (holding_) earliest(scoutDecoder_.Deadline());
+    if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(pacer_.nextFrameAt());
+    earliest(probe_.Deadline());
+    if (!probeEnded_ && !guessTaken_) earliest(probeOpenedAt_ + kGuessStandsUs);
+    if (FirstPaintWaits()) earliest(probeOpenedAt_ + kFirstPaintWaitUs);
+    earliest(pacer_.Deadline());
 
-    const bool roomForKeys = keys_.room() > kReadChunk / 4;
+    // While the notice shows, what is typed is read, and a key past the queue's room rung
+    // for, rather than left unread with nothing said.
+    const bool roomForKeys = tooSmall_ || keys_.room() - scout_.keys > kReadChunk / 4;
     struct pollfd fds[4] = {
         {roomForKeys ? in_ : -1, POLLIN, 0},
         {output_.Idle() ? -1 : out_, POLLOUT, 0},
@@ -248,12 +266,15 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     if (fds[2].revents & POLLIN) session_.DrainWake();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) Flush();
-    decoder_.Tick(Now(), *this);
-    if (probePending_ && Now() >= probeDeadline_) EndProbe();
-    if (Now() >= stringsExpectedUntil_) decoder_.ExpectControlStrings(false);
-    if (AwaitingAnswers() && Now() >= answerWaitSince_ + kAnswerTimeoutUs) StopAwaitingAnswers();
+    const std::uint64_t now = Now();
+    decoder_.Tick(now, *this);
+    if (holding_) scoutDecoder_.Tick(now, scout_);
+    probe_.Tick(now);
+    ProbeStepped();
+    ReleaseHeldInput();
+    pacer_.Tick(now);
     HandleSignals();
-    keys_.MoveTo(*machine_);
+    KeysReady();
 }
 
 void TerminalPlatform::HandleSignals() {
@@ -276,7 +297,7 @@ void TerminalPlatform::StopHere() {
     // Answers still owed now come, if at all, to the shell's cooked terminal, which echoes
     // them and keeps them from us: waiting for them after the resume held the repaint back
     // until the answers were given up on.
-    unanswered_ = 0;
+    pacer_.Forget();
     session_.StopUntilContinued();
     stopping_ = false;
     session_.Retake();
@@ -288,12 +309,21 @@ void TerminalPlatform::StopHere() {
 void TerminalPlatform::ReadInput() {
     std::uint8_t buffer[kReadChunk];
     // No more bytes than the key queue has room for: a byte makes at most one key (and an
-    // Esc held back from the last read one more), so nothing typed is ever dropped.
-    const auto room = static_cast<std::size_t>(keys_.room() - 1);
-    if (room == 0) return;  // a read of nothing would look like the end of input
-    const ssize_t n = ::read(in_, buffer, std::min(sizeof buffer, room));
+    // Esc held back from the last read one more), so nothing typed is ever dropped. While
+    // the notice shows, keys past the room are refused with a bell each instead.
+    const int room = tooSmall_ ? kReadChunk : keys_.room() - 1 - scout_.keys;
+    if (room <= 0) return;  // a read of nothing would look like the end of input
+    const ssize_t n = ::read(in_, buffer, std::min(sizeof buffer, static_cast<std::size_t>(room)));
     if (n > 0) {
-        decoder_.Feed(buffer, static_cast<std::size_t>(n), Now(), *this);
+        const auto count = static_cast<std::size_t>(n);
+        if (holding_) {
+            held_.push_back({Now(), std::string(reinterpret_cast<const char*>(buffer), count)});
+            scoutDecoder_.Feed(buffer, count, Now(), scout_);
+            ProbeStepped();
+            ReleaseHeldInput();
+        } else {
+            decoder_.Feed(buffer, count, Now(), *this);
+        }
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -301,44 +331,69 @@ void TerminalPlatform::ReadInput() {
     EndAsTerminalGone();
 }
 
-void TerminalPlatform::OnKey(std::uint16_t word) { keys_.Type(word, *machine_); }
-
-void TerminalPlatform::OnBreak() { keys_.Break(*machine_); }
-
-void TerminalPlatform::OnCursorReport(int row, int column) {
-    if (!probePending_ || row != kProbeRow) return;
-    probe_.column = column;
-    probeDeadline_ = std::min(probeDeadline_, Now() + kProbeRestUs);
-}
-
-void TerminalPlatform::OnDeviceAttributes() {
-    // The terminal answers in turn: after this, none of the probe's answers is still to come.
-    decoder_.ExpectControlStrings(false);
-    if (probePending_) {
-        probe_.acknowledged = true;
-        EndProbe();
+void TerminalPlatform::OnKey(std::uint16_t word) {
+    if (!tooSmall_) {
+        keys_.Type(word, *machine_);
         return;
     }
-    if (unanswered_ == 0) return;
-    --unanswered_;
-    const std::uint64_t now = Now();
-    const Sent answered = sent_[0];
-    sent_[0] = sent_[1];
-    if (answered.bytes >= kMeasuringFrameBytes && now > answered.at)
-        callerBytesPerSecond_ = answered.bytes * 1'000'000 / (now - answered.at);
-    answerWaitSince_ = now;
+    if (static_cast<int>(unseenKeys_.size()) < keys_.room()) unseenKeys_.push_back(word);
+    else Bell();
 }
 
+void TerminalPlatform::OnBreak() {
+    // Break is acted on as it is typed; the same byte read again from the held input is not
+    // a second one.
+    if (replaying_) return;
+    unseenKeys_.clear();
+    keys_.Break(*machine_);
+}
+
+void TerminalPlatform::OnCursorReport(int row, int column) {
+    if (!replaying_) TakeCursorReport(row, column);
+}
+void TerminalPlatform::OnDeviceAttributes() {
+    if (!replaying_) TakeDeviceAttributes();
+}
 void TerminalPlatform::OnSecondaryAttributes(int type, int version) {
-    if (!probePending_) return;
-    probe_.secondaryType = type;
-    probe_.secondaryVersion = version;
+    if (!replaying_) TakeSecondaryAttributes(type, version);
+}
+void TerminalPlatform::OnControlString(char introducer, std::string_view body) {
+    if (!replaying_) TakeControlString(introducer, body);
 }
 
-void TerminalPlatform::OnControlString(char introducer, std::string_view body) {
-    if (!probePending_) return;
-    if (introducer == 'P' && body.substr(0, 2) == ">|") probe_.version = std::string(body.substr(2));
-    if (introducer == ']' && body.substr(0, 4) == "4;1;") probe_.palette = true;
+void TerminalPlatform::OnIdentity(std::string_view name, int revision) {
+    if (!replaying_) probe_.Identity(name, revision);
+}
+
+void TerminalPlatform::Scout::OnIdentity(std::string_view name, int revision) {
+    platform_.probe_.Identity(name, revision);
+}
+void TerminalPlatform::Scout::OnBreak() { platform_.OnBreak(); }
+void TerminalPlatform::Scout::OnCursorReport(int row, int column) { platform_.TakeCursorReport(row, column); }
+void TerminalPlatform::Scout::OnDeviceAttributes() { platform_.TakeDeviceAttributes(); }
+void TerminalPlatform::Scout::OnSecondaryAttributes(int type, int version) {
+    platform_.TakeSecondaryAttributes(type, version);
+}
+void TerminalPlatform::Scout::OnControlString(char introducer, std::string_view body) {
+    platform_.TakeControlString(introducer, body);
+}
+
+void TerminalPlatform::TakeCursorReport(int row, int column) { probe_.CursorReport(row, column, Now()); }
+
+void TerminalPlatform::TakeDeviceAttributes() {
+    // The terminal answers in turn: the probe's last answer, or a frame's.
+    if (!probe_.over()) {
+        probe_.DeviceAttributes(Now());
+        ProbeStepped();
+        return;
+    }
+    pacer_.Answered(Now());
+}
+
+void TerminalPlatform::TakeSecondaryAttributes(int type, int version) { probe_.SecondaryAttributes(type, version); }
+
+void TerminalPlatform::TakeControlString(char introducer, std::string_view body) {
+    probe_.ControlString(introducer, body);
 }
 
 void TerminalPlatform::RenderIfDue(bool now) {
@@ -348,10 +403,10 @@ void TerminalPlatform::RenderIfDue(bool now) {
         Flush();
         if (!output_.Idle()) return;
     }
-    if (AwaitingAnswers()) return;
+    if (pacer_.Awaiting() || FirstPaintWaits()) return;
     if (!repaint_ && !takeOver_ && !source_->Changed()) return;
     const std::uint64_t t = Now();
-    if (!now && t < lastFrameAt_ + pc::kFrameIntervalUs) return;
+    if (!now && !pacer_.IntervalPassed(t)) return;
     std::string& out = output_.Queue();
     const std::size_t before = out.size();
     if (takeOver_) {
@@ -378,18 +433,23 @@ void TerminalPlatform::RenderIfDue(bool now) {
     } else {
         writer_.Render(frame_, out);
     }
-    if (traits_.acknowledges && out.size() != before) {
-        lastFrameBytes_ = out.size() - before;
-        out += kAnswerRequest;
-        sent_[static_cast<std::size_t>(std::min(unanswered_, kMaxUnanswered - 1))] = {t, lastFrameBytes_};
-        if (unanswered_++ == 0) answerWaitSince_ = t;
-    }
-    lastFrameAt_ = t;
+    const std::size_t bytes = out.size() - before;
+    const bool request = pacer_.acknowledges() && bytes != 0;
+    if (request) out += kAnswerRequest;
+    pacer_.Sent(t, bytes, request);
+    framedBytes_ += bytes;
     Flush();
+    if (!tooSmall_ && !unseenKeys_.empty()) {
+        // The screen is seen again: what was typed under the notice goes to the PC now.
+        for (const std::uint16_t word : unseenKeys_) keys_.Type(word, *machine_);
+        unseenKeys_.clear();
+    }
 }
 
 void TerminalPlatform::Flush() {
+    const bool hadBytes = !output_.Idle();
     const bool flowing = output_.Flush();
+    if (hadBytes) pacer_.Progress(Now());
     KeepCrashRestore();
     if (flowing || ending_) return;
     EndAsTerminalGone();

@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/Machine.h"
 #include "pc/Platform.h"
 #include "presenters/terminal/FrameSource.h"
+#include "presenters/terminal/FramePacer.h"
 #include "presenters/terminal/FrameWriter.h"
 #include "presenters/terminal/KeyDecoder.h"
+#include "presenters/terminal/ProbeResult.h"
 #include "pc/TypedAhead.h"
 #include "presenters/terminal/TerminalOutput.h"
 #include "presenters/terminal/TerminalSession.h"
@@ -41,6 +44,25 @@ public:
     [[noreturn]] void Exit(int code) override;
 
 private:
+    // The probe's decoder: while the character set is not known yet, what the terminal sends
+    // is held as bytes and read here for the probe's answers alone; the keys among them are
+    // decoded once it is known, in order (see ReleaseHeldInput).
+    class Scout : public KeySink {
+    public:
+        explicit Scout(TerminalPlatform& platform) : platform_(platform) {}
+        int keys = 0;  // the keys held, at most; so many fewer bytes are read
+        void OnKey(std::uint16_t) override { ++keys; }
+        void OnBreak() override;
+        void OnCursorReport(int row, int column) override;
+        void OnDeviceAttributes() override;
+        void OnSecondaryAttributes(int type, int version) override;
+        void OnControlString(char introducer, std::string_view body) override;
+        void OnIdentity(std::string_view name, int revision) override;
+
+    private:
+        TerminalPlatform& platform_;
+    };
+
     // KeySink
     void OnKey(std::uint16_t word) override;
     void OnBreak() override;
@@ -48,7 +70,21 @@ private:
     void OnDeviceAttributes() override;
     void OnSecondaryAttributes(int type, int version) override;
     void OnControlString(char introducer, std::string_view body) override;
+    void OnIdentity(std::string_view name, int revision) override;
 
+    // The answers, from whichever decoder read them.
+    void TakeCursorReport(int row, int column);
+    void TakeDeviceAttributes();
+    void TakeSecondaryAttributes(int type, int version);
+    void TakeControlString(char introducer, std::string_view body);
+    // After each of the probe's steps: the palette trial sent where it is due, the traits
+    // taken once it is over, the held input let through once the character set is known.
+    void ProbeStepped();
+    void ReleaseHeldInput();
+
+    auto WaitSteps();
+    // Keys handed on to the PC, unless the size notice hides the screen.
+    bool KeysReady();
     // One turn of the loop: signals, input, output; waits at most until `deadline`.
     void Pump(std::uint64_t deadline);
     void HandleSignals();
@@ -59,13 +95,12 @@ private:
     void EndProbe();
     void SetTraits(const TerminalTraits& traits);
     // Whether a new frame may go: the terminal has taken the last one, and, where it answers,
-    // has answered for all but the last frame or two.
+    // has answered enough of those before.
     bool FrameMayGo() const;
-    bool AwaitingAnswers() const;
-    void StopAwaitingAnswers();
+    // The first frame waits a moment for a nearby terminal's answers.
+    bool FirstPaintWaits();
     // The answers still owed come in, so none is left to land in the shell's input; gives up
-    // once none has come for `stallUs`.
-    // True when none is owed any more.
+    // once none has come for `stallUs`. True when none is owed any more.
     bool CollectAnswers(std::uint64_t stallUs);
     // The crash path's restore, kept to whether a frame is half sent.
     void KeepCrashRestore();
@@ -95,26 +130,31 @@ private:
     bool stopping_ = false;  // giving the terminal back for a stop from outside
     bool repaint_ = true;  // the next frame is painted whole, after a clear
     bool takeOver_ = false;  // the take-over bytes go with the next frame
-    std::uint64_t lastFrameAt_ = 0;
 
     int columns_ = 80, rows_ = 25;
     bool tooSmall_ = false;
-    bool probePending_ = false;
-    std::uint64_t probeDeadline_ = 0;
-    std::uint64_t stringsExpectedUntil_ = 0;
-    ProbeResult probe_;
-    // Frames sent with a request for the device attributes that has not been answered yet,
-    // and since when the oldest of them has waited (or the last answer came).
-    int unanswered_ = 0;
-    std::size_t lastFrameBytes_ = 0;
-    // The frames on their way, oldest first, and how fast the caller took the last big one.
-    struct Sent {
+    // Keys typed while the size notice showed, for the PC once its screen is seen again.
+    std::vector<std::uint16_t> unseenKeys_;
+
+    ProbeReader probe_;
+    bool probeEnded_ = false;  // its traits taken
+    std::size_t probeBytes_ = 0;  // the opening's
+    std::size_t framedBytes_ = 0;  // the frames' bytes so far
+    std::uint64_t probeOpenedAt_ = 0;
+    // No cursor report came in time: the guess's traits stand until the answers, if any, come.
+    bool guessTaken_ = false;
+    // Input held while the character set is not known: each read's bytes and when they came.
+    struct HeldRead {
         std::uint64_t at = 0;
-        std::size_t bytes = 0;
+        std::string bytes;
     };
-    std::array<Sent, 2> sent_{};
-    std::uint64_t callerBytesPerSecond_ = 0;
-    std::uint64_t answerWaitSince_ = 0;
+    bool holding_ = false;
+    std::vector<HeldRead> held_;
+    bool replaying_ = false;  // the held input is being decoded: its answers were taken already
+    KeyDecoder scoutDecoder_;
+    Scout scout_{*this};
+
+    FramePacer pacer_;
 
     Frame frame_{};
 };

@@ -40,34 +40,50 @@ ColourMode ColoursFromTerm(std::string_view term) {
     return ColourMode::Colour16;
 }
 
-// What each known terminal is known to do. A terminal is named by its XTVERSION answer (the
-// text's start, lower case) or by its secondary device attributes (the type number, and the
-// version where the type is shared).
+// What each known terminal is known to do, where it differs from the defaults below, with
+// the version each of those ways was seen in. A terminal is named by its XTVERSION answer
+// (the text's start, lower case) or by its secondary device attributes (the type number, and
+// the version where the type is shared). Only a shortcut: what can be asked is asked.
 struct KnownTerminal {
-    TerminalKind kind;
-    const char* versionPrefix;
-    int secondaryType, secondaryVersion;  // -1: any
-    bool trueColour, cursorStyle, growsWindow;
-    // Takes OSC 4 settings as well as answering the query: Konsole 22.12 answers with its
-    // own colours and ignores every setting, which left its scheme's colours on our picture.
-    bool setsPalette;
-    bool drawsCancel;
+    TerminalKind kind = TerminalKind::Unknown;
+    const char* versionPrefix = "";
+    int secondaryType = -1, secondaryVersion = -1;  // -1: any
+    bool trueColour = true;
+    bool cursorStyle = true;
+    // Grows its window when asked to be 80 x 25.
+    bool growsWindow = false;
+    // Answers the palette queries but ignores every setting, so the trial is not made.
+    bool ignoresPaletteSettings = false;
+    // Draws CAN as a glyph where others cancel the sequence under way with it.
+    bool drawsCancel = false;
+    // The version the ways above were seen in.
+    const char* seenIn = "";
 };
 
-// xterm grows only with its window operations allowed, and ignores the request otherwise;
-// Konsole sets its pty's size and keeps its window, so it is never asked, and draws CAN.
 constexpr KnownTerminal kKnownTerminals[] = {
-    {TerminalKind::XtermJs, "xterm.js", 0, 276, true, true, false, true, false},
-    {TerminalKind::Xterm, "xterm(", 41, -1, true, true, true, true, false},
-    {TerminalKind::Vte, "vte(", 65, -1, true, true, true, true, false},
-    {TerminalKind::Konsole, "konsole", 0, 115, true, true, false, false, true},
-    {TerminalKind::Konsole, "konsole", 1, 115, true, true, false, false, true},
-    {TerminalKind::Kitty, "kitty(", 1, 4000, true, true, false, true, false},
-    {TerminalKind::Mlterm, "mlterm(", 24, -1, true, true, true, true, false},
-    {TerminalKind::Tmux, "tmux ", 84, -1, true, true, false, true, false},
-    {TerminalKind::Screen, "screen", 83, -1, false, false, false, true, false},
-    {TerminalKind::WezTerm, "wezterm ", -1, -1, true, true, false, true, false},
-    {TerminalKind::Foot, "foot(", -1, -1, true, true, false, true, false},
+    {.kind = TerminalKind::XtermJs, .versionPrefix = "xterm.js", .secondaryType = 0, .secondaryVersion = 276,
+     .seenIn = "xterm.js 5.3"},
+    // Grows only with its window operations allowed, and ignores the request otherwise.
+    {.kind = TerminalKind::Xterm, .versionPrefix = "xterm(", .secondaryType = 41, .growsWindow = true,
+     .seenIn = "xterm 379, 388"},
+    {.kind = TerminalKind::Vte, .versionPrefix = "vte(", .secondaryType = 65, .growsWindow = true,
+     .seenIn = "VTE 0.70 (7000), 0.76 (7600)"},
+    // Sets its pty's size and keeps its window, so it is never asked to grow; answers the
+    // palette queries with its scheme's colours and ignores every setting; draws CAN.
+    {.kind = TerminalKind::Konsole, .versionPrefix = "konsole", .secondaryType = 0, .secondaryVersion = 115,
+     .ignoresPaletteSettings = true, .drawsCancel = true, .seenIn = "Konsole 22.12"},
+    {.kind = TerminalKind::Konsole, .versionPrefix = "konsole", .secondaryType = 1, .secondaryVersion = 115,
+     .ignoresPaletteSettings = true, .drawsCancel = true, .seenIn = "Konsole 22.12"},
+    {.kind = TerminalKind::Kitty, .versionPrefix = "kitty(", .secondaryType = 1, .secondaryVersion = 4000,
+     .seenIn = "kitty 0.26"},
+    // Swallows what follows a bare OSC 104 (see AppendPaletteBack).
+    {.kind = TerminalKind::Mlterm, .versionPrefix = "mlterm(", .secondaryType = 24, .growsWindow = true,
+     .seenIn = "mlterm 3.9"},
+    {.kind = TerminalKind::Tmux, .versionPrefix = "tmux ", .secondaryType = 84, .seenIn = "tmux 3.3a"},
+    {.kind = TerminalKind::Screen, .versionPrefix = "screen", .secondaryType = 83, .trueColour = false,
+     .cursorStyle = false, .seenIn = "GNU screen 4.9"},
+    {.kind = TerminalKind::WezTerm, .versionPrefix = "wezterm ", .seenIn = "WezTerm 20230712"},
+    {.kind = TerminalKind::Foot, .versionPrefix = "foot(", .seenIn = "foot 1.13, 1.16"},
 };
 
 const KnownTerminal* Known(TerminalKind kind) {
@@ -77,26 +93,10 @@ const KnownTerminal* Known(TerminalKind kind) {
     return nullptr;
 }
 
-// The probe and its parts. Row 3 keeps the cursor report apart from any key's sequence; the
-// palette query asks for entry 1 and ends with ST, which the answer repeats.
-constexpr char kProbeWithPalette[] =
-    "\x1b[3;1H\xE2\x94\x80\x1b[6n"
-    "\x1b[>0q\x1b[>c"
-    "\x1b]4;1;?\x1b\\"
-    "\x1b[c";
-constexpr char kProbeWithoutPalette[] =
-    "\x1b[3;1H\xE2\x94\x80\x1b[6n"
-    "\x1b[>0q\x1b[>c"
-    "\x1b[c";
-
 constexpr char kCancel[] = "\x18";
 // ST: ends a control string cut short, and a CSI too (its ESC starts anew), where CAN is not
 // taken (mlterm draws the rest of a CSI after it, as text) or must not be sent.
 constexpr char kStringTerminator[] = "\x1b\\";
-// The 16 entries our picture sets, named: mlterm 3.9 does not end a bare OSC 104 at its ST
-// and swallows what follows, the shell's next output included.
-constexpr char kPaletteBack[] = "\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\";
-
 }  // namespace
 
 TerminalEnvironment TerminalEnvironment::FromProcess() {
@@ -110,8 +110,12 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
     return env;
 }
 
-std::string_view ProbeBytes(const TerminalEnvironment& env) {
-    return env.term == "linux" ? kProbeWithoutPalette : kProbeWithPalette;
+bool ProbeAsksPalette(const TerminalEnvironment& env) { return env.term != "linux"; }
+
+bool PaletteTrialWorthwhile(const TerminalEnvironment& env, const ProbeResult& probe) {
+    const KnownTerminal* known = Known(KindOf(env, probe));
+    return ProbeAsksPalette(env) && probe.paletteAnswered() && probe.column != 4 &&
+           (known == nullptr || !known->ignoresPaletteSettings);
 }
 
 TerminalKind KindOf(const TerminalEnvironment& env, const ProbeResult& probe) {
@@ -155,10 +159,17 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     }
     // Private modes only where the terminal is known to be of the xterm family.
     const bool xtermClass = t.charset == Charset::Utf8 && !linuxConsole;
-    const bool setsPalette = known == nullptr || known->setsPalette;
-    if (xtermClass && probe.palette && setsPalette) t.colours = ColourMode::IndexedPalette;
+    // The palette path only where a setting was seen to take.
+    if (xtermClass && probe.paletteProof == PaletteProof::Takes && probe.paletteAnswered()) {
+        t.colours = ColourMode::IndexedPalette;
+        t.palette = probe.palette;
+    }
     t.synchronizedOutput = xtermClass;
-    t.cursorStyle = xtermClass && probe.over && probe.acknowledged && known != nullptr && known->cursorStyle;
+    // A terminal that reports its cursor's style takes it set; else only one known to.
+    const bool reportsCursor = probe.cursorShape >= 0;
+    t.cursorStyle = xtermClass && probe.over && probe.acknowledged &&
+                    (reportsCursor || (known != nullptr && known->cursorStyle));
+    if (t.cursorStyle) t.cursorShape = probe.cursorShape;
     t.growsWindow = xtermClass && known != nullptr && known->growsWindow;
     t.acknowledges = probe.acknowledged;
     t.drawsCancel = known != nullptr && known->drawsCancel;
@@ -182,9 +193,14 @@ void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& byt
     bytes += "\x1b[0m";
     if (traits.synchronizedOutput) bytes += "\x1b[?2026l";
     bytes += "\x1b[?7h\x1b[?25h";
-    if (traits.cursorStyle) bytes += "\x1b[0 q";
+    if (traits.cursorStyle) {
+        // As it was where the terminal said; its own default where it did not.
+        bytes += "\x1b[";
+        bytes += static_cast<char>('0' + (traits.cursorShape >= 0 ? traits.cursorShape : 0));
+        bytes += " q";
+    }
     if (traits.colours == ColourMode::LinuxPalette) bytes += "\x1b]R";
-    if (traits.colours == ColourMode::IndexedPalette) bytes += kPaletteBack;
+    if (traits.colours == ColourMode::IndexedPalette) AppendPaletteBack(traits.palette, bytes);
 }
 
 }  // namespace presenters::terminal

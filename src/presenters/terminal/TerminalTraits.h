@@ -4,17 +4,20 @@
 // table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "presenters/terminal/ProbeResult.h"
 
 namespace presenters::terminal {
 
 // LinuxPalette: the Linux console's 16 colours, reprogrammed (ESC ] P) to what the DAC shows,
 // so a fade is a few bytes of palette a step instead of a repaint, and is seen at every
 // level rather than in the two or three steps 16 fixed colours could show.
-// IndexedPalette: the same through OSC 4, for terminals that answered a palette query; the
-// terminal's own palette comes back with OSC 104.
+// IndexedPalette: the same through OSC 4, for terminals that answered the palette queries and
+// showed, set and read back, that they take settings; the palette comes back as it was read.
 enum class ColourMode { TrueColour, Colour256, Colour16, LinuxPalette, IndexedPalette };
 enum class Charset { Utf8, Cp437 };
 
@@ -37,6 +40,11 @@ struct TerminalTraits {
     bool growsWindow = false;
     // Draws CAN as a shaded block where others cancel the sequence under way with it.
     bool drawsCancel = false;
+    // The cursor's style as the terminal reported it, given back on the way out; -1 where it
+    // did not say (then the terminal's default, ESC [ 0 q).
+    int cursorShape = -1;
+    // In IndexedPalette, the 16 entries as the probe read them, by SGR index.
+    std::array<std::string, kPaletteEntries> palette{};
     TerminalKind kind = TerminalKind::Unknown;
     friend bool operator==(const TerminalTraits&, const TerminalTraits&) = default;
 };
@@ -50,23 +58,12 @@ struct TerminalEnvironment {
     static TerminalEnvironment FromProcess();
 };
 
-// The start-up probe: a glyph whose UTF-8 form is three bytes and a cursor-position request
-// (a UTF-8 terminal reports column 2, a CP437 one column 4), the terminal's name and version
-// (XTVERSION), its secondary device attributes, a palette query, and last the primary device
-// attributes, which every terminal that answers at all answers after all the rest.
-struct ProbeResult {
-    bool over = false;          // answered, or given up on
-    int column = 0;             // the column reported; 0 when nothing came
-    bool acknowledged = false;  // the primary device attributes came back
-    std::string version;        // XTVERSION's text, "XTerm(388)"; empty when none came
-    int secondaryType = -1;     // the secondary attributes' first two numbers; -1 when none
-    int secondaryVersion = -1;
-    bool palette = false;       // the palette query was answered
-};
-
-// The bytes of the probe; the palette query is left out where the terminal is known to print
-// it (the Linux console, which has its own palette sequence).
-std::string_view ProbeBytes(const TerminalEnvironment& env);
+// The probe's palette queries and DECRQSS are left out where the terminal is known to take
+// them for its own (the Linux console, whose ESC ] P sets its palette).
+bool ProbeAsksPalette(const TerminalEnvironment& env);
+// Whether the palette trial is worth making: a terminal known to ignore palette settings is
+// spared it. The table only shortens the proof: no terminal gets the palette path untried.
+bool PaletteTrialWorthwhile(const TerminalEnvironment& env, const ProbeResult& probe);
 
 TerminalKind KindOf(const TerminalEnvironment& env, const ProbeResult& probe);
 TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe);
@@ -81,6 +78,7 @@ std::string_view TakeOverBytes(const TerminalTraits& traits);
 // nothing.
 void AppendRestoreBytes(const TerminalTraits& traits, bool cut, std::string& out);
 // Room enough for the longest restore: the crash handler keeps its copy in a fixed buffer.
-constexpr std::size_t kMaxRestoreBytes = 128;
+// The palette's 16 settings and OSC 104 make most of it.
+constexpr std::size_t kMaxRestoreBytes = 1024;
 
 }  // namespace presenters::terminal

@@ -8,18 +8,20 @@ namespace presenters::window {
 PictureRect FitPicture(int width, int height) {
     if (width <= 0 || height <= 0) return {};
     const int step = std::min(width / kShownWidth, height / kShownHeight);
-    int w, h;
-    if (step >= 1) {
-        w = step * kShownWidth;
-        h = step * kShownHeight;
-    } else if (width * kShownHeight <= height * kShownWidth) {
-        w = width;
-        h = std::max(1, width * kShownHeight / kShownWidth);
-    } else {
-        h = height;
-        w = std::max(1, height * kShownWidth / kShownHeight);
+    if (step < 1) {
+        // Any smaller and whole rows of dots would go ("member" reads "mcmbcr"): one pixel a
+        // dot, centred, and what the window has no room for is cut at its edges.
+        return {(width - picture::kWidth) / 2, (height - picture::kHeight) / 2, picture::kWidth, picture::kHeight};
     }
+    const int w = step * kShownWidth, h = step * kShownHeight;
     return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+PictureRect Visible(const PictureRect& r, int width, int height) {
+    const int left = std::max(r.x, 0), top = std::max(r.y, 0);
+    const int right = std::min(r.x + r.width, width), bottom = std::min(r.y + r.height, height);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
 }
 
 int OpeningStep(int width, int height) {

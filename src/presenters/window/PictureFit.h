@@ -19,8 +19,12 @@ struct PictureRect {
 };
 
 // The picture's rectangle in an output of `width` x `height` pixels, centred: the largest
-// whole step that fits, or, in an output smaller than one step, the largest 4:3 that fits.
+// whole step that fits, or, in an output smaller than one step, the picture at one pixel a
+// dot (720 x 400), which may then reach past the output's edges.
 PictureRect FitPicture(int width, int height);
+
+// The part of `r` inside an output of `width` x `height` pixels.
+PictureRect Visible(const PictureRect& r, int width, int height);
 
 // The whole step a new window opens at on a desktop whose usable area is `width` x
 // `height`: the largest that fits, 1 at least.

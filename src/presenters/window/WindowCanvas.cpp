@@ -1,5 +1,7 @@
 #include "presenters/window/WindowCanvas.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,8 @@ SDL_Rect ToSdl(const PictureRect& r) { return SDL_Rect{r.x, r.y, r.width, r.heig
 
 }  // namespace
 
+bool WindowCanvas::Accelerated() { return AccelerationAsked(); }
+
 void WindowCanvas::Prepare() {
     // The window system's own framebuffer, not a GL texture standing in for it.
     if (!AccelerationAsked()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -31,6 +35,15 @@ void WindowCanvas::Prepare() {
 
 bool WindowCanvas::Open(SDL_Window* window, std::string& error) {
     window_ = window;
+    if (!AccelerationAsked()) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND) {
+            wayland_ = std::make_unique<WaylandSurface>();
+            if (wayland_->Open(info.info.wl.display, info.info.wl.surface, error)) return true;
+            wayland_.reset();
+        }
+    }
     if (!AccelerationAsked()) {
         PixelLayout layout;
         if (SDL_Surface* surface = SDL_GetWindowSurface(window); surface && LayoutOf(*surface->format, layout)) return true;
@@ -53,6 +66,7 @@ bool WindowCanvas::Open(SDL_Window* window, std::string& error) {
 }
 
 void WindowCanvas::Close() {
+    wayland_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
@@ -63,7 +77,11 @@ void WindowCanvas::Close() {
 
 void WindowCanvas::Show(const std::uint8_t* rgba, const picture::PictureChanges& changes, bool whole) {
     if (!window_) return;
-    if (renderer_) ShowThroughTexture(rgba, changes, whole);
+    if (wayland_) {
+        int width = 0, height = 0;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        wayland_->Show(rgba, changes, whole, width, height);
+    } else if (renderer_) ShowThroughTexture(rgba, changes, whole);
     else ShowOnSurface(rgba, changes, whole);
 }
 
@@ -85,10 +103,11 @@ void WindowCanvas::ShowOnSurface(const std::uint8_t* rgba, const picture::Pictur
     int count = 0;
     if (whole) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        ScalePicture(rgba, place, place, layout, pixels, surface->pitch);
+        ScalePicture(rgba, place, Visible(place, surface->w, surface->h), layout, pixels, surface->pitch);
     } else {
         for (int i = 0; i < changes.count; ++i) {
-            const PictureRect shown = ShownArea(place, changes.areas[std::size_t(i)]);
+            const PictureRect shown = Visible(ShownArea(place, changes.areas[std::size_t(i)]), surface->w, surface->h);
+            if (shown.width == 0) continue;
             ScalePicture(rgba, place, shown, layout, pixels, surface->pitch);
             rects[count++] = ToSdl(shown);
         }

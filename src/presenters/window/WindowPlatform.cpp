@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,10 +13,14 @@
 #include <ctime>
 #include <thread>
 
+#include <SDL2/SDL_syswm.h>
+
 #include "os/SignalsBlocked.h"
 #include "os/Clock.h"
+#include "os/WaitLoop.h"
 #include "pc/Blink.h"
 #include "presenters/picture/TextModePicture.h"
+#include "presenters/window/DisplayChoice.h"
 #include "presenters/window/LostDisplay.h"
 #include "presenters/window/PictureFit.h"
 
@@ -36,17 +41,6 @@ void WatchSignals(std::uint32_t wakeEvent) {
         event.type = wakeEvent;
         SDL_PushEvent(&event);
     }
-}
-
-// The window system's drivers; SDL's others (dummy, offscreen, evdev) run on a screen
-// nobody sees, which for a desktop start is no window at all.
-constexpr const char* kWindowSystems[] = {"x11", "wayland"};
-
-bool ShowsWindows(const char* driver) {
-    for (const char* system : kWindowSystems) {
-        if (driver && std::strcmp(driver, system) == 0) return true;
-    }
-    return false;
 }
 
 // With no session bus to reach (none named, none at the user's runtime folder), D-Bus would
@@ -73,9 +67,11 @@ WindowPlatform::~WindowPlatform() { Close(); }
 
 bool WindowPlatform::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A desktop's window system only: SDL's other drivers would run the program on no
-    // screen anyone sees, or on the console under the desktop. SDL_VIDEODRIVER still wins.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // A desktop's window system only, each tried before SDL is given it: SDL's other drivers
+    // would run the program on no screen anyone sees, or on the console under the desktop.
+    const std::string drivers = ChooseVideoDrivers(error);
+    if (drivers.empty()) return false;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A window of text that mostly waits: the desktop's compositor stays on for it, as for
     // any other window (SDL turns it off by default, for games).
@@ -88,12 +84,7 @@ bool WindowPlatform::Open(std::string& error) {
         // off themselves: they inherit the mask held here.
         os::SignalsBlocked blocked;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
-            error = std::string("SDL's video driver ") + SDL_GetCurrentVideoDriver() + " shows no window";
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            error = DisplayNames(drivers) + ": " + SDL_GetError();
             return false;
         }
         thePlatform = this;
@@ -110,8 +101,14 @@ bool WindowPlatform::Open(std::string& error) {
     int step = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) step = OpeningStep(usable.w, usable.h);
+    // Made at the step the desktop's work area has room for; its frame is known once it is
+    // shown (FitToDesktop).
+    const bool wayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    const std::uint32_t graphics = WindowWithoutGl(wayland && !WindowCanvas::Accelerated());
     window_ = SDL_CreateWindow("Zyph application generator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               step * kShownWidth, step * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               step * kShownWidth, step * kShownHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | graphics);
+    WindowWithoutGl(false);
     if (!window_) {
         error = SDL_GetError();
         return false;
@@ -121,9 +118,62 @@ bool WindowPlatform::Open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, picture::kWidth / 2, kShownHeight / 2);
+    FitToDesktop();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // Another client may destroy the window (xdotool windowclose): SDL says nothing of
+        // it, and the next drawing would fail on a window that is gone.
+        x11Window_ = info.info.x11.window;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     SDL_StartTextInput();
     openedAt_ = Now();
     return true;
+}
+
+void WindowPlatform::FitToDesktop() {
+    // The desktop's work area (its screen less its panels: _NET_WORKAREA on X) must hold the
+    // window with the frame the window manager put around it (_NET_FRAME_EXTENTS), the
+    // border used to resize it included: else the window hangs off the screen.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // The window manager frames the window once it is shown, and says so a moment later; a
+    // desktop without one, or a window system that does not tell, gives none.
+    for (const std::uint64_t until = Now() + 300000; Now() < until;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+            top = left = bottom = right = 0;
+            break;
+        }
+        if (top + left + bottom + right > 0) break;
+        SDL_Delay(10);
+    }
+    // Wayland tells a window neither the desktop's panels nor its frame (SDL has no word of
+    // libdecor's title bar), and its usable area is the whole output: room is kept there for
+    // a panel and a title bar.
+    constexpr int kWaylandAllowance = 64;
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && top + bottom == 0) top = kWaylandAllowance;
+    const int roomWidth = usable.w - left - right, roomHeight = usable.h - top - bottom;
+    const int step = OpeningStep(roomWidth, roomHeight);
+    const int width = step * kShownWidth, height = step * kShownHeight;
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+    if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, usable.x + left + std::max(0, (roomWidth - width) / 2),
+                          usable.y + top + std::max(0, (roomHeight - height) / 2));
+}
+
+void WindowPlatform::SetIcon(const std::vector<std::uint8_t>& rgb, int size) {
+    // For the title bar and the task bar (on X: _NET_WM_ICON).
+    if (!window_ || size <= 0 || rgb.size() != std::size_t(size) * std::size_t(size) * 3) return;
+    // SDL copies the pixels into the window system's icon and never writes them.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgb.data()), size, size, 24,
+                                                           size * 3, SDL_PIXELFORMAT_RGB24);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 void WindowPlatform::Close() {
@@ -139,25 +189,22 @@ void WindowPlatform::SetTitle(const std::string& utf8) {
 
 std::uint64_t WindowPlatform::Now() { return os::MonotonicMicroseconds(); }
 
-void WindowPlatform::SleepUntil(std::uint64_t deadline) {
-    for (;;) {
-        DrawIfDue(false);
-        TakeTypedAhead();
-        if (Now() >= deadline) break;
-        Pump(deadline);
-    }
+auto WindowPlatform::WaitSteps() {
+    return os::WaitSteps{
+        .now = [this] { return Now(); },
+        .show = [this](bool now) { DrawIfDue(now); },
+        .keysReady =
+            [this] {
+                TakeTypedAhead();
+                return machine_->keyboard.Available() || machine_->BreakPressed();
+            },
+        .pump = [this](std::uint64_t deadline) { Pump(deadline); },
+    };
 }
 
-void WindowPlatform::WaitForKey() {
-    // The last picture before a key read is always shown.
-    DrawIfDue(true);
-    for (;;) {
-        TakeTypedAhead();
-        if (machine_->keyboard.Available() || machine_->BreakPressed()) break;
-        Pump(0);
-        DrawIfDue(true);
-    }
-}
+void WindowPlatform::SleepUntil(std::uint64_t deadline) { os::SleepUntil(WaitSteps(), deadline); }
+
+void WindowPlatform::WaitForKey() { os::WaitForKey(WaitSteps()); }
 
 void WindowPlatform::DisplayTouched() {
     // Only after a quiet spell: a run of writes close together waits for the next frame.
@@ -201,6 +248,12 @@ void WindowPlatform::HandleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_KEYDOWN: HandleKey(event.key); break;
+    case SDL_SYSWMEVENT:
+        if (const SDL_SysWMmsg* msg = event.syswm.msg; msg && msg->subsystem == SDL_SYSWM_X11 &&
+            msg->msg.x11.event.type == DestroyNotify && msg->msg.x11.event.xdestroywindow.window == x11Window_) {
+            DisplayLost();
+        }
+        break;
     case SDL_TEXTINPUT:
         if (keyTypesText_ && !ended_) TranslateTextInput(event.text.text, [this](std::uint16_t word) { Type(word); });
         break;

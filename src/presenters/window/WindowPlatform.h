@@ -27,6 +27,7 @@ public:
 
     bool Open(std::string& error) override;
     void SetTitle(const std::string& utf8) override;
+    void SetIcon(const std::vector<std::uint8_t>& rgb, int size) override;
     void Attach(pc::Machine& machine) override { machine_ = &machine; }
 
     std::uint64_t Now() override;
@@ -53,11 +54,15 @@ private:
     void ToggleFullScreen();
     void Type(std::uint16_t word);
     void TakeTypedAhead();
+    // The steps os::SleepUntil and os::WaitForKey wait with.
+    auto WaitSteps();
     // The window closed, a hang-up or SIGTERM: the answers kept, the process ends as `signal`
     // would end it.
     [[noreturn]] void EndBySignal(int signal);
-    // The connection to the display is gone, and with it the window: as a hang-up.
+    // The connection to the display is gone, or the window was destroyed under the program:
+    // as a hang-up, with nothing more asked of the window.
     [[noreturn]] void DisplayLost();
+    void FitToDesktop();
     void Close();
 
     pc::Machine* machine_ = nullptr;
@@ -82,6 +87,7 @@ private:
     bool leave_ = false;  // and has been told to close
     int exitCode_ = 0;    // the program's, once it has ended
     bool displayLost_ = false;
+    unsigned long x11Window_ = 0;  // the X window's id, on X
 };
 
 }  // namespace presenters::window

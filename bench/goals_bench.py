@@ -1,0 +1,363 @@
+#!/usr/bin/python3
+"""The goals of a caller's line, start-up, music and the page, each figure measured beside
+its anchor in one run, as the caller or the machine sees it:
+
+  slow line      a caller through telnetd as docs/door.md sets it up (socat running
+                 `telnetd -h -E` the door script), Debian's `telnet -8` on a pseudo-terminal
+                 read by pyte, with a modem's line between telnet and socat (56 kbit/s: 7,000
+                 bytes a second each way, tests/support/slow_line.py), so that the program's
+                 bytes wait in telnetd's buffers as they do in front of a real modem. An
+                 answering caller answers as xterm does (its palette query too); a dumb one
+                 answers nothing, neither device attributes nor the cursor's place nor its
+                 version. Each screen change runs from its key to the last byte the caller
+                 read, over the sum of its waits; the first screen from the call to the last
+                 byte of the prompt's screen (the output then stays quiet for 3 s)
+  start-up       spawn to the last byte of the whole first screen on a raw pseudo-terminal
+                 (no emulator; the start-up probe answered as xterm answers it), beside
+                 `dialog --form` with 30 label and field pairs, taken turn about; the ratio
+                 of the medians and its range over the quarters of the runs
+  peak memory    VmHWM of each at its whole first screen, in the same runs
+  music          CPU of the whole program at the menu while the demo module plays in real
+                 time (SDL's dummy output, which pulls at the real pace), beside xmp mixing
+                 the same module at 48 kHz to a pipe read at the same pace (192,000 bytes a
+                 second), windows taken turn about, from every thread's run time in
+                 /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks)
+  the page       headless Chromium's CPU, every thread of every process of it (schedstat
+                 again), waiting at the menu with nothing drawn, beside the same browser on
+                 an empty page first
+
+  bench/goals_bench.py [--zyphgen PATH] [--module-maker PATH] [--rounds N] [--window S]
+                       [--skip line,start,music,page]
+
+It prints figures; it asserts nothing."""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the tests' support package
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))  # the page's tests' own waits
+sys.path.insert(0, HERE)
+
+from support import harness  # noqa: E402
+from support.harness import Session  # noqa: E402
+from support.slow_line import SlowLine  # noqa: E402
+import caller_bench  # noqa: E402
+import program_bench  # noqa: E402
+
+PROMPT = "want some muzic :"
+MODULE_NAME = b"\xff.\xff"
+MODEM = 56000
+# The screen changes of a run, their keys and the sum of their waits, in seconds.
+CHANGES = [("intro to menu", b" ", 2 * 64 * 0.003), ("menu to information", b"4", 64 * 0.005 + 64 * 0.003),
+           ("information to menu", b" ", 2 * 64 * 0.003), ("closing screen", b"x", 64 * 0.012)]
+ROW = "  %-58s %10s %10s %8s   %s"
+
+
+def spread(values):
+    return "%.3f (%.3f-%.3f)" % (statistics.median(values), min(values), max(values))
+
+
+# --- the slow line
+
+def call(argv, answering):
+    """One call: the seconds to the whole first screen and to the end of each change."""
+    began = time.monotonic()
+    session = Session(argv=argv, identity="xterm", palette=True) if answering else Session(argv=argv, answer=False)
+    with session as s:
+        s.wait_text(26, 5, PROMPT, timeout=30)
+        last = time.monotonic()
+        while time.monotonic() - last < 3.0:
+            before = len(s.raw)
+            s.pump(0.005)
+            if len(s.raw) != before:
+                last = time.monotonic()
+        figures = {"first screen": last - began}
+        s.send("n")
+        s.wait_text(56, 13, "zyph", timeout=30)
+        for name, key, _ in CHANGES:
+            figures[name] = caller_bench.key_to_last_byte(s, key)[0]
+        s.wait_exit(timeout=30)
+    return figures
+
+
+def line_figures(rounds):
+    results = {}
+    with caller_bench.TelnetDoor() as argv:
+        port = int(argv[-1])
+        for answering in (True, False):
+            runs = []
+            for _ in range(rounds):
+                with SlowLine(port, MODEM) as line:
+                    runs.append(call(argv[:-1] + [str(line.port)], answering))
+            results[answering] = {name: [r[name] for r in runs] for name in runs[0]}
+    return results
+
+
+def print_line(results):
+    print(ROW % ("at 56 kbit/s through telnetd, the line's rate on the line", "median s", "nominal s", "ratio", "goal"))
+    goals = {(True, "menu to information"): "at most 1.08", (True, "intro to menu"): "at most 1.40"}
+    for answering, who in ((True, "answering caller"), (False, "dumb caller")):
+        figures = results[answering]
+        for name, _, nominal in CHANGES:
+            seconds = statistics.median(figures[name])
+            goal = goals.get((answering, name), "" if answering else "at most 2.0, the last frame exact")
+            print(ROW % ("%s, %s" % (who, name), "%.3f" % seconds, "%.3f" % nominal, "%.2f" % (seconds / nominal),
+                         goal + "   range %.2f-%.2f" % (min(figures[name]) / nominal, max(figures[name]) / nominal)))
+        first = figures["first screen"]
+        print(ROW % ("%s, the call to its whole first screen" % who, "%.3f" % statistics.median(first), "", "",
+                     ("at most 0.5 s" if not answering else "") + "   range %.3f-%.3f" % (min(first), max(first))))
+
+
+# --- start-up and peak memory
+
+DIALOG_ARGV = ["dialog", "--form", "zyph member application", "40", "70", "30"]
+for _i in range(30):
+    DIALOG_ARGV += ["Field %d:" % (_i + 1), str(_i + 1), "1", "", str(_i + 1), "12", "30", "0"]
+
+
+def start_figures(runs):
+    dialog = shutil.which("dialog")
+    if not dialog:
+        return None
+    ours, theirs = [], []
+    for _ in range(runs):
+        ours.append(program_bench.whole_first_screen([harness.ZYPHGEN], peak=True))
+        theirs.append(program_bench.whole_first_screen([dialog] + DIALOG_ARGV[1:], peak=True))
+    return ours, theirs
+
+
+def by_quarter(ours, theirs):
+    quarter = max(1, len(ours) // 4)
+    return [statistics.median(ours[i:i + quarter]) / statistics.median(theirs[i:i + quarter])
+            for i in range(0, len(ours) - quarter + 1, quarter)]
+
+
+def print_start(figures):
+    if figures is None:
+        print("  (dialog is not installed: apt-get install -y --no-install-recommends dialog)")
+        return
+    ours, theirs = figures
+    print(ROW % ("start-up and memory on a raw pty, %d runs each" % len(ours), "zyphgen", "dialog", "ratio", "goal"))
+    for label, index, unit, scale in (("spawn to the last byte of the whole first screen, ms", 0, "%.2f", 1),
+                                      ("peak memory (VmHWM) at the first screen, KiB", 2, "%.0f", 1)):
+        a, b = [r[index] * scale for r in ours], [r[index] * scale for r in theirs]
+        quarters = by_quarter(a, b)
+        print(ROW % (label, unit % statistics.median(a), unit % statistics.median(b),
+                     "%.3f" % (statistics.median(a) / statistics.median(b)),
+                     "at most 0.75   by quarter %.3f-%.3f" % (min(quarters), max(quarters))))
+
+
+# --- music
+
+def wakes(pid):
+    """Times every thread of `pid` has gone to sleep of its own accord: its wake-ups."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+        except OSError:
+            pass
+    return total
+
+
+def window(pid, seconds, wait):
+    """The share of a core `pid` used over `seconds`, and its wake-ups a second; `wait(s)`
+    passes the time."""
+    before, woken, began = program_bench.cpu_seconds(pid), wakes(pid), time.monotonic()
+    wait(seconds)
+    took = time.monotonic() - began
+    return 100.0 * (program_bench.cpu_seconds(pid) - before) / took, (wakes(pid) - woken) / took
+
+
+def throttled_reader(pipe, rate, stop):
+    """Reads `pipe` at `rate` bytes a second, as a sound card takes its frames."""
+    chunk = int(rate * 0.010)
+    began, taken = time.monotonic(), 0
+    while not stop.is_set():
+        due = began + taken / rate
+        wait = due - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+        data = os.read(pipe, chunk)
+        if not data:
+            return
+        taken += len(data)
+
+
+def xmp_window(module, seconds, rate=48000 * 4):
+    proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "file", "-o", "-", module],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    stop = threading.Event()
+    reader = threading.Thread(target=throttled_reader, args=(proc.stdout.fileno(), rate, stop), daemon=True)
+    reader.start()
+    try:
+        time.sleep(1.0)
+        return window(proc.pid, seconds, time.sleep)
+    finally:
+        stop.set()
+        proc.kill()
+        proc.wait()
+        reader.join(1)
+        proc.stdout.close()
+
+
+def zyphgen_window(folder, seconds):
+    with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
+        s.wait_text(26, 5, PROMPT)
+        s.send("y")
+        s.send(" ")
+        s.wait_text(16, 14, "[ 1 ]  member application")
+        s.pump(1.0)
+        share = window(s.proc.pid, seconds, s.pump)
+        s.send("x")
+        s.wait_exit()
+    return share
+
+
+# SDL's dummy output waits whole milliseconds between pulls: 512 * 1000 / 48000 rounds down
+# to 10, so it takes 51,200 frames a second where a sound card takes 48,000.
+DUMMY_PACE = 512 * 100
+
+
+def music_figures(maker, rounds, seconds):
+    if not shutil.which("xmp"):
+        return None
+    folder = tempfile.mkdtemp(prefix="zyphgen-bench-")
+    try:
+        module = os.path.join(folder.encode(), MODULE_NAME)
+        subprocess.run([maker, module], check=True)
+        ours, theirs, paced = [], [], []
+        for _ in range(rounds):
+            ours.append(zyphgen_window(folder, seconds))
+            theirs.append(xmp_window(module, seconds))
+            paced.append(xmp_window(module, seconds, DUMMY_PACE * 4))
+        return ours, theirs, paced
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def print_music(figures, seconds):
+    if figures is None:
+        print("  (xmp is not installed: apt-get install -y xmp)")
+        return
+    ours, theirs = [f[0] for f in figures[0]], [f[0] for f in figures[1]]
+    ratios = [a / b for a, b in zip(ours, theirs)]
+    print(ROW % ("music: the demo module in real time, %% of a core, %d windows of %.0f s" % (len(ours), seconds),
+                 "zyphgen", "xmp", "ratio", "goal"))
+    print(ROW % ("  the program at the menu / xmp to a pipe at 48 kHz", "%.3f" % statistics.median(ours),
+                 "%.3f" % statistics.median(theirs), "%.2f" % (statistics.median(ours) / statistics.median(theirs)),
+                 "at most 1.0   windows %s" % " ".join("%.2f" % r for r in ratios)))
+    print(ROW % ("  wake-ups a second", "%.0f" % statistics.median(f[1] for f in figures[0]),
+                 "%.0f" % statistics.median(f[1] for f in figures[1]), "", ""))
+    paced = [f[0] for f in figures[2]]
+    print(ROW % ("  xmp read at the dummy output's pace, 51,200 frames a second", "",
+                 "%.3f" % statistics.median(paced), "%.2f" % (statistics.median(ours) / statistics.median(paced)),
+                 "windows %s" % " ".join("%.2f" % (a / b) for a, b in zip(ours, paced))))
+
+
+# --- the page
+
+def tree_cpu_seconds(pid):
+    """Run time of every thread of `pid` and of its descendants, from the scheduler's
+    nanosecond counts."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
+            except OSError:
+                continue
+    total, stack = 0.0, [pid]
+    while stack:
+        one = stack.pop()
+        try:
+            total += program_bench.cpu_seconds(one)
+        except OSError:
+            pass
+        stack.extend(children.get(one, []))
+    return total
+
+
+def browser_cpu(browser, seconds):
+    """The browser's share of a core over `seconds`, every process of it."""
+    before, began = tree_cpu_seconds(browser.process.pid), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (tree_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - began)
+
+
+def page_figures(rounds, seconds):
+    from support.browser import SITE, Browser, Page, Server
+    import test_page
+    if not os.path.exists(os.path.join(SITE, "index.html")):
+        return None
+    server = Server()
+    empty, menu = [], []
+    try:
+        for _ in range(rounds):
+            browser = Browser()
+            try:
+                # The empty page first: a renderer that a later navigation ends takes its time
+                # out of the sum.
+                time.sleep(1.0)
+                empty.append(browser_cpu(browser, seconds))
+                page = Page(browser, server.url + "?idle")
+                test_page.to_menu(page)
+                time.sleep(1.0)
+                menu.append(browser_cpu(browser, seconds))
+            finally:
+                browser.close()
+    finally:
+        server.close()
+    return menu, empty
+
+
+def print_page(figures, seconds):
+    if figures is None:
+        print("  (the page is not built: scripts/web.sh build)")
+        return
+    menu, empty = figures
+    print(ROW % ("the page at the menu, nothing drawn, %% of a core, %d x %.0f s" % (len(menu), seconds),
+                 "the page", "empty", "", "goal"))
+    print(ROW % ("  headless Chromium, every process", "%.3f" % statistics.median(menu),
+                 "%.3f" % statistics.median(empty), "", "at most 0.1 %%   page %s, empty %s" % (
+                     " ".join("%.3f" % v for v in menu), " ".join("%.3f" % v for v in empty))))
+
+
+def main():
+    root = os.path.normpath(os.path.join(HERE, ".."))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--zyphgen", default=os.path.join(root, "build-release", "zyphgen"))
+    parser.add_argument("--module-maker", default=None)
+    parser.add_argument("--rounds", type=int, default=3, help="calls of each caller on the slow line")
+    parser.add_argument("--starts", type=int, default=40, help="start-ups of each program")
+    parser.add_argument("--window", type=float, default=15.0, help="seconds of each CPU window")
+    parser.add_argument("--windows", type=int, default=3, help="CPU windows of each")
+    parser.add_argument("--skip", default="", help="comma-separated: line, start, music, page")
+    args = parser.parse_args()
+    harness.ZYPHGEN = os.path.abspath(args.zyphgen)
+    os.environ["ZYPHGEN"] = harness.ZYPHGEN
+    maker = args.module_maker or os.path.join(os.path.dirname(harness.ZYPHGEN), "tools", "demo-module",
+                                              "make_demo_module")
+    skip = set(filter(None, args.skip.split(",")))
+    if "line" not in skip:
+        print_line(line_figures(args.rounds))
+    if "start" not in skip:
+        print_start(start_figures(args.starts))
+    if "music" not in skip:
+        print_music(music_figures(maker, args.windows, args.window), args.window)
+    if "page" not in skip:
+        print_page(page_figures(max(1, args.windows - 1), args.window), args.window)
+
+
+if __name__ == "__main__":
+    main()

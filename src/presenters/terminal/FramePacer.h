@@ -1,0 +1,86 @@
+// When the next frame may go to the terminal. Pure: time is handed in. Frames are capped at
+// the VGA's pace, and where the terminal answers, each frame is followed by a request for
+// the device attributes and the next waits until it has been answered for all but the last
+// frame or two, so what a slow caller sees is never far behind. A terminal that stops
+// answering costs one short wait, once: from then on it is paced by the output queue alone.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace presenters::terminal {
+
+class FramePacer {
+public:
+    // Frames a terminal that answers may have on their way: two while the one on its way is
+    // small (a fade step through the palette) or the caller takes it within a few frames'
+    // time, which keeps a far line busy (and hides a socket's delayed acknowledgement), and
+    // else one.
+    static constexpr int kMaxUnanswered = 2;
+    static constexpr std::size_t kSmallFrameBytes = 512;
+    // A frame this big or bigger tells how fast the caller takes bytes; a small one, only how
+    // far away it is.
+    static constexpr std::size_t kMeasuringFrameBytes = 2048;
+    // How long an answer may be late before the terminal is taken for one that has stopped
+    // answering: a few of the probe's round trips, within these bounds, and on top the time
+    // the caller needs for the frame's bytes, at the rate it has shown (before a big frame
+    // has measured it, at the rate the probe's own bytes went and came back at).
+    static constexpr std::uint64_t kAnswerWaitMinUs = 250'000;
+    static constexpr std::uint64_t kAnswerWaitMaxUs = 1'000'000;
+
+    // The terminal answers each frame (the probe's attributes came back): the probe's
+    // `probeBytes` came back answered `roundTripUs` after they went. Without effect once the
+    // terminal has stopped answering: that lasts the run.
+    void Acknowledged(bool acknowledges, std::uint64_t roundTripUs, std::size_t probeBytes = 0);
+    bool acknowledges() const { return acknowledges_; }
+    bool fellBack() const { return fellBack_; }
+
+    // A frame has to wait for the answers owed.
+    bool Awaiting() const;
+    // The frame-rate cap has passed since the last frame.
+    bool IntervalPassed(std::uint64_t nowUs) const;
+    std::uint64_t nextFrameAt() const;
+    // A frame of `bytes` went at `nowUs`; `withRequest` it was followed by the attributes'
+    // request (the terminal acknowledges, and the frame had bytes).
+    void Sent(std::uint64_t nowUs, std::size_t bytes, bool withRequest);
+    // Bytes went to the terminal: it is still reading, and the wait for an answer runs from
+    // the last of them.
+    void Progress(std::uint64_t nowUs);
+    // The primary attributes came back: the oldest frame owed is answered.
+    void Answered(std::uint64_t nowUs);
+    // When Tick next has something to do (an answer given up on); 0 for nothing.
+    std::uint64_t Deadline() const;
+    void Tick(std::uint64_t nowUs);
+    // The answers owed will not come (they went to a shell while the terminal was given back).
+    void Forget() { unanswered_ = 0; }
+
+    int unanswered() const { return unanswered_; }
+    std::uint64_t callerBytesPerSecond() const { return callerBytesPerSecond_; }
+
+private:
+    std::uint64_t AnswerWait() const;
+
+    bool acknowledges_ = false;
+    bool fellBack_ = false;
+    std::uint64_t roundTripUs_ = 0;
+    std::size_t probeBytes_ = 0;
+    std::uint64_t lastFrameAt_ = 0;
+    bool anyFrame_ = false;
+    // The frames on their way, oldest first, and how fast the caller took the last big one.
+    struct Sent_ {
+        std::uint64_t at = 0;
+        std::size_t bytes = 0;
+    };
+    std::array<Sent_, kMaxUnanswered> sent_{};
+    int unanswered_ = 0;
+    std::size_t lastFrameBytes_ = 0;
+    // Bytes of the frames sent without a request since the last with one: the terminal reads
+    // them before it can answer the next request.
+    std::size_t unrequestedBytes_ = 0;
+    std::uint64_t callerBytesPerSecond_ = 0;
+    // Since when the oldest frame owed has waited (or the last answer came).
+    std::uint64_t answerWaitSince_ = 0;
+};
+
+}  // namespace presenters::terminal

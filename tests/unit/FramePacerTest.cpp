@@ -1,0 +1,113 @@
+// The frame pacer: when each frame may go, from the frames sent and the answers that came,
+// with time handed in. Each case is a script of frames, answers and time passing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/Blink.h"
+#include "presenters/terminal/FramePacer.h"
+
+namespace {
+
+using presenters::terminal::FramePacer;
+
+struct Step {
+    enum Kind { Frame, Answer, Wait, Progress } kind;
+    int ms;
+    std::size_t bytes = 0;
+};
+Step Frame(int ms, std::size_t bytes = 100) { return {Step::Frame, ms, bytes}; }
+Step Answer(int ms) { return {Step::Answer, ms}; }
+Step Wait(int ms) { return {Step::Wait, ms}; }
+// The terminal took bytes of the frame.
+Step Took(int ms) { return {Step::Progress, ms}; }
+
+struct Case {
+    const char* what;
+    bool acknowledges;
+    std::uint64_t roundTripUs;
+    std::size_t probeBytes;  // 0: no rate from the probe
+    std::vector<Step> steps;
+    bool awaiting;           // after the script
+    bool fellBack;
+    std::uint64_t deadlineMs;  // 0: none
+};
+
+TEST(FramePacer, FramesWaitForAnswersAndAStoppedTerminalCostsOneShortWait) {
+    const Case cases[] = {
+        {"a terminal that does not answer is never waited for", false, 0, 0,
+         {Frame(0), Frame(15), Frame(30), Wait(5000)}, false, false, 0},
+        {"two small frames may be on their way", true, 2000, 0, {Frame(0), Frame(15)}, true, false, 250},
+        {"one answered: the next may go", true, 2000, 0, {Frame(0), Frame(15), Answer(17)}, false, false, 0},
+        {"a big frame to a caller not yet measured waits alone", true, 2000, 0, {Frame(0, 4000)}, true, false, 250},
+        // 4000 bytes answered in 40 ms: 100,000 bytes a second, so 4000 bytes are quick.
+        {"a caller measured quick takes two big frames", true, 2000, 0,
+         {Frame(0, 4000), Answer(40), Frame(50, 4000)}, false, false, 0},
+        {"the wait runs from the last answer", true, 2000, 0,
+         {Frame(0), Frame(15), Answer(100), Frame(110), Wait(349)}, true, false, 350},
+        {"an answer within the wait keeps the pacing", true, 2000, 0,
+         {Frame(0), Frame(15), Wait(249), Answer(249)}, false, false, 0},
+        // Answers the probe, then nothing: the first key's echo waits at most the short wait.
+        {"no answer within the wait: falls back for the rest of the run", true, 2000, 0,
+         {Frame(0), Frame(15), Wait(250), Frame(260), Frame(261), Frame(262)}, false, true, 0},
+        {"a far terminal is waited for longer, never past a second", true, 400'000, 0,
+         {Frame(0), Frame(15), Wait(1000)}, false, true, 0},
+        {"a far terminal's wait", true, 200'000, 0, {Frame(0), Frame(15), Wait(799)}, true, false, 800},
+        // A slow line: 2048 bytes answered after 1024 ms is 2000 bytes a second; a frame of that
+        // size waits its 1 s for the bytes and the round trips, capped.
+        {"a slow caller's big frame gets the time its bytes take", true, 2000, 0,
+         {Frame(0, 2048), Took(200), Took(400), Took(600), Took(800), Answer(1024), Frame(1030, 1000), Wait(1779)}, true, false,
+         1030 + 750},
+        // 56 kbit/s: the probe's 300 bytes answered in 60 ms; 3000 bytes take 0.6 s more.
+        {"before a big frame measured it, the caller's rate is the probe's", true, 60'000, 300,
+         {Frame(0, 3000), Wait(849)}, true, false, 850},
+        {"the wait runs from the last byte the terminal took", true, 2000, 0,
+         {Frame(0, 4000), Took(200), Took(400), Took(600), Wait(849)}, true, false, 850},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramePacer pacer;
+        pacer.Acknowledged(c.acknowledges, c.roundTripUs, c.probeBytes);
+        for (const Step& s : c.steps) {
+            const std::uint64_t now = static_cast<std::uint64_t>(s.ms) * 1000;
+            pacer.Tick(now);
+            if (s.kind == Step::Frame) pacer.Sent(now, s.bytes, pacer.acknowledges());
+            if (s.kind == Step::Answer) pacer.Answered(now);
+            if (s.kind == Step::Progress) pacer.Progress(now);
+        }
+        EXPECT_EQ(pacer.Awaiting(), c.awaiting);
+        EXPECT_EQ(pacer.fellBack(), c.fellBack);
+        EXPECT_EQ(pacer.Deadline(), c.deadlineMs * 1000);
+    }
+}
+
+TEST(FramePacer, AFallBackLastsTheRunAndAStopForgetsTheAnswersOwed) {
+    FramePacer pacer;
+    pacer.Acknowledged(true, 1000);
+    pacer.Sent(0, 100, true);
+    pacer.Sent(1, 100, true);
+    pacer.Tick(FramePacer::kAnswerWaitMinUs + 1);
+    ASSERT_TRUE(pacer.fellBack());
+    // The traits taken again (after a stop, say) do not bring the pacing back.
+    pacer.Acknowledged(true, 1000);
+    EXPECT_FALSE(pacer.acknowledges());
+
+    FramePacer stopped;
+    stopped.Acknowledged(true, 1000);
+    stopped.Sent(0, 100, true);
+    stopped.Sent(1, 100, true);
+    stopped.Forget();
+    EXPECT_FALSE(stopped.Awaiting());
+    EXPECT_EQ(stopped.unanswered(), 0);
+}
+
+TEST(FramePacer, FramesAreCappedAtTheVgaPace) {
+    FramePacer pacer;
+    EXPECT_TRUE(pacer.IntervalPassed(0));
+    pacer.Sent(1'000'000, 0, false);
+    EXPECT_FALSE(pacer.IntervalPassed(1'000'000 + pc::kFrameIntervalUs - 1));
+    EXPECT_TRUE(pacer.IntervalPassed(1'000'000 + pc::kFrameIntervalUs));
+}
+
+}  // namespace
