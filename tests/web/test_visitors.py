@@ -454,9 +454,10 @@ class Starts(unittest.TestCase):
                     page = Page(test_page.browser, url, starts=False)
                     if url.startswith("file:"):
                         # The site's modules cannot load from disk: the page's words in its
-                        # markup stay, and appear.
+                        # markup stay, and appear (asked until the document has them: on a busy
+                        # machine the old document may still be the one answering).
                         page.wait_for("""(() => { const p = document.getElementById('cannot-run');
-                            return !p.hidden && getComputedStyle(p).visibility === 'visible'; })()""",
+                            return p !== null && !p.hidden && getComputedStyle(p).visibility === 'visible'; })()""",
                                       what="the words for a page that cannot run")
                         self.assertIn(says, page.js("document.getElementById('cannot-run').textContent"))
                         continue
