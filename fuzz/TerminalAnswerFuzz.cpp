@@ -17,6 +17,19 @@
 
 namespace {
 
+// The input cut into the pieces a case is made of, each as long as asked or what is left.
+struct Pieces {
+    const std::uint8_t* at;
+    std::size_t rest;
+    std::vector<std::uint8_t> Take(std::size_t wanted) {
+        const std::size_t n = wanted < rest ? wanted : rest;
+        const std::uint8_t* start = at;
+        at += n;
+        rest -= n;
+        return std::vector<std::uint8_t>(start, start + n);
+    }
+};
+
 using fuzz::DecodeWhole;
 using fuzz::KeyEvent;
 using fuzz::Require;
@@ -146,34 +159,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool cp437 = (data[0] & 1) != 0;
     const bool expect = (data[0] & 2) != 0;
     if ((data[0] & 4) != 0) {
-        std::size_t rest = size - 3;
-        const std::uint8_t* at = data + 3;
-        auto take = [&](std::size_t wanted) {
-            const std::size_t n = wanted < rest ? wanted : rest;
-            const std::uint8_t* start = at;
-            at += n;
-            rest -= n;
-            return std::vector<std::uint8_t>(start, start + n);
-        };
-        const auto before = take(data[1]);
-        const auto body = take(data[2]);
-        const auto after = take(rest);
+        Pieces pieces{data + 3, size - 3};
+        const auto before = pieces.Take(data[1]);
+        const auto body = pieces.Take(data[2]);
+        const auto after = pieces.Take(pieces.rest);
         CheckOtherAnswer(before, OtherAnswer(static_cast<std::uint8_t>(data[0] >> 3), body), after, cp437, expect);
         return 0;
     }
-    std::size_t rest = size - 4;
-    const std::uint8_t* at = data + 4;
-    auto take = [&](std::size_t wanted) {
-        const std::size_t n = wanted < rest ? wanted : rest;
-        const std::uint8_t* start = at;
-        at += n;
-        rest -= n;
-        return std::vector<std::uint8_t>(start, start + n);
-    };
-    const auto before = take(data[1]);
-    const auto rowBytes = take(data[2] % 12);
-    const auto columnBytes = take(data[3] % 12);
-    const auto after = take(rest);
+    Pieces pieces{data + 4, size - 4};
+    const auto before = pieces.Take(data[1]);
+    const auto rowBytes = pieces.Take(data[2] % 12);
+    const auto columnBytes = pieces.Take(data[3] % 12);
+    const auto after = pieces.Take(pieces.rest);
     const Number row = Digits(rowBytes.data(), rowBytes.size());
     const Number column = Digits(columnBytes.data(), columnBytes.size());
 

@@ -1,4 +1,4 @@
-// Writes the desktop icon (presenters/window/WindowIcon.h draws it, the window's too) as an
+// Writes the desktop icon (presenters/picture/ScreenIcon.h draws it, the window's too) as an
 // 8-bit RGB PNG in each size the desktop's icon theme looks for.
 //
 //   zyph-make-icon OUT_FOLDER SIZE...   writes OUT_FOLDER/zyphgen-SIZE.png for each size
@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "presenters/window/WindowIcon.h"
+#include "presenters/picture/ScreenIcon.h"
+#include "program/screens/ScreenImages.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s is no icon size\n", argv[0], argv[i]);
             return 2;
         }
-        const std::vector<std::uint8_t> icon = presenters::window::DrawIcon(size);
+        const std::vector<std::uint8_t> icon = presenters::picture::DrawIcon(IntroScreen.bytes, size);
         if (icon.empty()) {
             std::fprintf(stderr, "%s: the intro screen is blank\n", argv[0]);
             return 1;

@@ -348,7 +348,9 @@ class InRxvtUnicode(Walk, OnAnXServer):
 
 @needs_all("st", package="stterm")
 class InSt(Walk, OnAnXServer):
-    argv, red = ["st", "-g", "80x25", "-e"], "cd0000"
+    # Without antialiasing: st's thin letters (the menu's dark grey pattern) are otherwise
+    # drawn in blends of their colour and the black, and hardly a dot shows the colour itself.
+    argv, red = ["st", "-f", "monospace:pixelsize=16:antialias=false", "-g", "80x25", "-e"], "cd0000"
 
 
 @needs_all("zutty", package="zutty")

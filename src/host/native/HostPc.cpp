@@ -9,7 +9,9 @@
 
 #include "host/native/StartChoice.h"
 #include "os/HostSignals.h"
+#include "presenters/picture/ScreenIcon.h"
 #include "presenters/window/WindowLoader.h"
+#include "program/screens/ScreenImages.h"
 
 namespace host {
 
@@ -62,6 +64,9 @@ presenters::window::WindowPresenter* OpenWindowIfFromDesktop(Presenter presenter
     presenters::window::WindowPresenter* window = presenters::window::LoadWindowBackend(backendFolder, error);
     if (window && window->Open(error)) {
         window->SetTitle("Zyph application generator - the answer files go to " + MoveToAnswerFolder());
+        // The menu entry's picture, drawn from the intro as the build draws the entry's icons.
+        constexpr int kIconSize = 64;
+        window->SetIcon(presenters::picture::DrawIcon(IntroScreen.bytes, kIconSize), kIconSize);
         return window;
     }
     endAtStart = "no window could be opened on the desktop (" + error + ")";

@@ -22,7 +22,6 @@
 #include "presenters/picture/TextModePicture.h"
 #include "presenters/window/DisplayChoice.h"
 #include "presenters/window/LostDisplay.h"
-#include "presenters/window/WindowIcon.h"
 #include "presenters/window/PictureFit.h"
 
 namespace presenters::window {
@@ -119,7 +118,6 @@ bool WindowPlatform::Open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, picture::kWidth / 2, kShownHeight / 2);
-    SetIcon();
     FitToDesktop();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -167,13 +165,12 @@ void WindowPlatform::FitToDesktop() {
                           usable.y + top + std::max(0, (roomHeight - height) / 2));
 }
 
-void WindowPlatform::SetIcon() {
-    // The menu entry's picture, for the title bar and the task bar (on X: _NET_WM_ICON).
-    constexpr int kIconSize = 64;
-    std::vector<std::uint8_t> rgb = DrawIcon(kIconSize);
-    if (rgb.empty()) return;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), kIconSize, kIconSize, 24, kIconSize * 3,
-                                                           SDL_PIXELFORMAT_RGB24);
+void WindowPlatform::SetIcon(const std::vector<std::uint8_t>& rgb, int size) {
+    // For the title bar and the task bar (on X: _NET_WM_ICON).
+    if (!window_ || size <= 0 || rgb.size() != std::size_t(size) * std::size_t(size) * 3) return;
+    // SDL copies the pixels into the window system's icon and never writes them.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgb.data()), size, size, 24,
+                                                           size * 3, SDL_PIXELFORMAT_RGB24);
     if (!icon) return;
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);

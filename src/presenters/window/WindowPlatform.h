@@ -27,6 +27,7 @@ public:
 
     bool Open(std::string& error) override;
     void SetTitle(const std::string& utf8) override;
+    void SetIcon(const std::vector<std::uint8_t>& rgb, int size) override;
     void Attach(pc::Machine& machine) override { machine_ = &machine; }
 
     std::uint64_t Now() override;
@@ -61,7 +62,6 @@ private:
     // The connection to the display is gone, or the window was destroyed under the program:
     // as a hang-up, with nothing more asked of the window.
     [[noreturn]] void DisplayLost();
-    void SetIcon();
     void FitToDesktop();
     void Close();
 

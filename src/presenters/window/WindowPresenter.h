@@ -4,7 +4,9 @@
 // presents the PC in the window (attached to its machine through Platform::Attach).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/Platform.h"
 
@@ -12,7 +14,7 @@ namespace presenters::window {
 
 // Raised whenever the class below changes shape: a module built from other headers than the
 // program's is refused rather than called.
-inline constexpr int kWindowBackendVersion = 2;
+inline constexpr int kWindowBackendVersion = 3;
 
 inline constexpr const char* kWindowBackendFile = "zyphgen-window.so";
 inline constexpr const char* kWindowBackendEntry = "ZyphWindowBackend";
@@ -23,6 +25,8 @@ public:
     // reason in `error`, when the desktop gives no window.
     virtual bool Open(std::string& error) = 0;
     virtual void SetTitle(const std::string& utf8) = 0;
+    // The title bar's and task bar's icon: `size` x `size` RGB pixels, row by row.
+    virtual void SetIcon(const std::vector<std::uint8_t>& rgb, int size) = 0;
 };
 
 // The entry: the module's presenter when it was built for `version`, else null. Made once;

@@ -1,4 +1,4 @@
-#include "presenters/window/WindowIcon.h"
+#include "presenters/picture/ScreenIcon.h"
 
 #include <cstdlib>
 
@@ -7,9 +7,8 @@
 #include "pc/VgaDac.h"
 #include "pc/VideoBios.h"
 #include "presenters/picture/TextModePicture.h"
-#include "program/screens/ScreenImages.h"
 
-namespace presenters::window {
+namespace presenters::picture {
 
 namespace {
 
@@ -28,14 +27,14 @@ public:
 constexpr double kDotHeight = 540.0 / 400.0;
 
 struct Box {
-    int left = picture::kWidth, top = picture::kHeight, right = 0, bottom = 0;  // right, bottom: past the end
+    int left = kWidth, top = kHeight, right = 0, bottom = 0;  // right, bottom: past the end
 };
 
 Box LitDots(const std::vector<std::uint8_t>& rgba) {
     Box box;
-    for (int y = 0; y < picture::kHeight; ++y) {
-        for (int x = 0; x < picture::kWidth; ++x) {
-            const std::uint8_t* p = &rgba[(std::size_t(y) * picture::kWidth + x) * 4];
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint8_t* p = &rgba[(std::size_t(y) * kWidth + x) * 4];
             if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
             if (x < box.left) box.left = x;
             if (y < box.top) box.top = y;
@@ -64,7 +63,7 @@ std::vector<std::uint8_t> Icon(const std::vector<std::uint8_t>& rgba, const Box&
                     const int x = box.left + static_cast<int>(sx >= 0 ? sx : -1);
                     const int y = box.top + static_cast<int>(sy >= 0 ? sy / kDotHeight : -1);
                     if (sx < 0 || sy < 0 || x >= box.right || y >= box.bottom) continue;
-                    const std::uint8_t* p = &rgba[(std::size_t(y) * picture::kWidth + x) * 4];
+                    const std::uint8_t* p = &rgba[(std::size_t(y) * kWidth + x) * 4];
                     for (int c = 0; c < 3; ++c) sum[c] += p[c];
                 }
             }
@@ -79,17 +78,17 @@ std::vector<std::uint8_t> Icon(const std::vector<std::uint8_t>& rgba, const Box&
 
 }  // namespace
 
-std::vector<std::uint8_t> DrawIcon(int size) {
+std::vector<std::uint8_t> DrawIcon(const std::uint8_t (&screen)[4000], int size) {
     StillPlatform platform;
     pc::TextBuffer text(platform);
     pc::VideoBios video(text, platform);
     const pc::VgaDac dac;
-    text.CopyIn(0, IntroScreen.bytes, sizeof IntroScreen.bytes);
-    std::vector<std::uint8_t> rgba(picture::kPictureBytes);
-    picture::DrawTextMode(text, dac, video, {false, true}, rgba.data());  // no cursor
+    text.CopyIn(0, screen, sizeof screen);
+    std::vector<std::uint8_t> rgba(kPictureBytes);
+    DrawTextMode(text, dac, video, {false, true}, rgba.data());  // no cursor
     const Box box = LitDots(rgba);
     if (box.right <= box.left) return {};
     return Icon(rgba, box, size);
 }
 
-}  // namespace presenters::window
+}  // namespace presenters::picture
