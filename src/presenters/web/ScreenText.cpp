@@ -11,6 +11,13 @@ namespace presenters::web {
 
 namespace {
 
+// `word` after what `out` holds, a space between. (Spelled out rather than as "" or " " plus
+// a string: GCC 12 warns of an overlapping copy in that form at -O3.)
+void AppendWord(std::string& out, const std::string& word) {
+    if (!out.empty()) out += ' ';
+    out += word;
+}
+
 using Text = std::u32string;
 
 constexpr int kColumns = pc::TextBuffer::kColumns;
@@ -261,7 +268,7 @@ Field FieldAt(const pc::TextBuffer& text, int row, int column) {
     // An empty box drawn around the field ("[ ]") holds nothing.
     if (std::none_of(value.begin(), value.end(), IsLetterOrDigit)) value.clear();
     std::string words;
-    for (const Piece& p : RowPieces(label)) words += (words.empty() ? "" : " ") + Utf8(p.text);
+    for (const Piece& p : RowPieces(label)) AppendWord(words, Utf8(p.text));
     if (words.empty()) return {};
     return {words, Utf8(value)};
 }
@@ -290,9 +297,9 @@ std::string ScreenWords(const pc::TextBuffer& text, int row, int column) {
     // The field the cursor is in comes next; a cursor in no field adds nothing: its row is
     // among the rest.
     const Field field = row >= 0 ? FieldAt(text, row, column) : Field{};
-    if (!field.label.empty()) out += (out.empty() ? "" : " ") + Sentence(FieldWords(field));
+    if (!field.label.empty()) AppendWord(out, Sentence(FieldWords(field)));
     const std::string others = Joined(rest, " ");
-    if (!others.empty()) out += (out.empty() ? "" : " ") + others;
+    if (!others.empty()) AppendWord(out, others);
     return out;
 }
 
