@@ -203,7 +203,7 @@ TEST(ProbeReader, TheCharacterSetIsKnownAtTheReportOrOnceNothingCame) {
 
 TEST(Palette, ColoursAsTerminalsWriteThem) {
     struct Case {
-        const char* spec;
+        const char* text;
         bool read;
         pc::Rgb rgb;
     };
@@ -218,8 +218,8 @@ TEST(Palette, ColoursAsTerminalsWriteThem) {
         {"red", false, {}},                        {"#12345", false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        const auto rgb = ColourOf(c.spec);
+        SCOPED_TRACE(c.text);
+        const auto rgb = ColourOf(c.text);
         ASSERT_EQ(rgb.has_value(), c.read);
         if (c.read) {
             EXPECT_EQ(*rgb, c.rgb);

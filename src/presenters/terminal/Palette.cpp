@@ -55,26 +55,26 @@ std::string PaletteColourText(pc::Rgb c) {
     return {'#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
 }
 
-std::optional<pc::Rgb> ColourOf(std::string_view spec) {
-    if (spec.starts_with("rgb:")) {
-        spec.remove_prefix(4);
-        const std::size_t a = spec.find('/');
+std::optional<pc::Rgb> ColourOf(std::string_view text) {
+    if (text.starts_with("rgb:")) {
+        text.remove_prefix(4);
+        const std::size_t a = text.find('/');
         if (a == std::string_view::npos) return std::nullopt;
-        const std::size_t b = spec.find('/', a + 1);
+        const std::size_t b = text.find('/', a + 1);
         if (b == std::string_view::npos) return std::nullopt;
-        const auto r = Component(spec.substr(0, a));
-        const auto g = Component(spec.substr(a + 1, b - a - 1));
-        const auto bl = Component(spec.substr(b + 1));
+        const auto r = Component(text.substr(0, a));
+        const auto g = Component(text.substr(a + 1, b - a - 1));
+        const auto bl = Component(text.substr(b + 1));
         if (!r || !g || !bl) return std::nullopt;
         return pc::Rgb{*r, *g, *bl};
     }
-    if (spec.starts_with('#')) {
-        spec.remove_prefix(1);
-        if (spec.empty() || spec.size() % 3 != 0 || spec.size() > 12) return std::nullopt;
-        const std::size_t n = spec.size() / 3;
-        const auto r = Component(spec.substr(0, n));
-        const auto g = Component(spec.substr(n, n));
-        const auto bl = Component(spec.substr(2 * n, n));
+    if (text.starts_with('#')) {
+        text.remove_prefix(1);
+        if (text.empty() || text.size() % 3 != 0 || text.size() > 12) return std::nullopt;
+        const std::size_t n = text.size() / 3;
+        const auto r = Component(text.substr(0, n));
+        const auto g = Component(text.substr(n, n));
+        const auto bl = Component(text.substr(2 * n, n));
         if (!r || !g || !bl) return std::nullopt;
         return pc::Rgb{*r, *g, *bl};
     }

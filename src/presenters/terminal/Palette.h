@@ -25,7 +25,7 @@ std::string PaletteColourText(pc::Rgb c);  // "#rrggbb"
 // The colour of an X colour specification as terminals answer with it: rgb:h/h/h with one
 // to four hex digits a component, or #rgb, #rrggbb, #rrrrggggbbbb; each component's top 8
 // bits. Empty for anything else.
-std::optional<pc::Rgb> ColourOf(std::string_view spec);
+std::optional<pc::Rgb> ColourOf(std::string_view text);
 
 struct PaletteAnswer {
     int index = 0;
