@@ -22,6 +22,12 @@ struct WaitSteps {
     KeysReady keysReady;
     Pump pump;
 };
+// The steps from their four callables, in that order (clang before 17 deduces no aggregate's
+// arguments, so the struct cannot be written out with them).
+template <class Now, class Show, class KeysReady, class Pump>
+WaitSteps<Now, Show, KeysReady, Pump> MakeWaitSteps(Now now, Show show, KeysReady keysReady, Pump pump) {
+    return {now, show, keysReady, pump};
+}
 
 template <class Steps>
 void SleepUntil(Steps&& steps, std::uint64_t deadline) {

@@ -204,12 +204,11 @@ void TerminalPlatform::QueryWindowSize() {
 }
 
 auto TerminalPlatform::WaitSteps() {
-    return os::WaitSteps{
-        .now = [this] { return Now(); },
-        .show = [this](bool now) { RenderIfDue(now); },
-        .keysReady = [this] { return KeysReady(); },
-        .pump = [this](std::uint64_t deadline) { Pump(deadline); },
-    };
+    return os::MakeWaitSteps(
+        /*now*/ [this] { return Now(); },
+        /*show*/ [this](bool now) { RenderIfDue(now); },
+        /*keysReady*/ [this] { return KeysReady(); },
+        /*pump*/ [this](std::uint64_t deadline) { Pump(deadline); });
 }
 
 void TerminalPlatform::SleepUntil(std::uint64_t deadline) { os::SleepUntil(WaitSteps(), deadline); }

@@ -190,16 +190,15 @@ void WindowPlatform::SetTitle(const std::string& utf8) {
 std::uint64_t WindowPlatform::Now() { return os::MonotonicMicroseconds(); }
 
 auto WindowPlatform::WaitSteps() {
-    return os::WaitSteps{
-        .now = [this] { return Now(); },
-        .show = [this](bool now) { DrawIfDue(now); },
-        .keysReady =
-            [this] {
-                TakeTypedAhead();
-                return machine_->keyboard.Available() || machine_->BreakPressed();
-            },
-        .pump = [this](std::uint64_t deadline) { Pump(deadline); },
-    };
+    return os::MakeWaitSteps(
+        /*now*/ [this] { return Now(); },
+        /*show*/ [this](bool now) { DrawIfDue(now); },
+        /*keysReady*/
+        [this] {
+            TakeTypedAhead();
+            return machine_->keyboard.Available() || machine_->BreakPressed();
+        },
+        /*pump*/ [this](std::uint64_t deadline) { Pump(deadline); });
 }
 
 void WindowPlatform::SleepUntil(std::uint64_t deadline) { os::SleepUntil(WaitSteps(), deadline); }
