@@ -178,6 +178,13 @@ class Weston:
                 self.stop()
                 raise RuntimeError("weston did not start")
             time.sleep(0.05)
+        if self.window is not None:
+            # The X pointer into the output's top left corner, where the pictures' checks leave
+            # weston's pointer out: left where the X server put it (its screen's middle),
+            # weston may draw it over the middle of the picture once it notices it.
+            subprocess.run(["xdotool", "mousemove", "--window", str(self.window), "0", "0"],
+                           env={"DISPLAY": server.display, "PATH": "/usr/bin:/bin"},
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
     def _ready(self):
         if not os.path.exists(self.path):
