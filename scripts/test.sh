@@ -25,7 +25,12 @@ fi
 jobs=$(($(nproc) * 8))
 [ "$jobs" -ge 16 ] || jobs=16
 [ "$jobs" -le 64 ] || jobs=64
-ctest --preset "$preset" -j "$jobs"
+# The tests that hold the program to a time on a line or at start-up (the slow lines, the
+# probe's first screen) run after the rest, few at a time: among sixteen others on two cores
+# they measured the machine's load, not the program.
+timed='^blackbox\.test_(lines|probe)\.'
+ctest --preset "$preset" -j "$jobs" -E "$timed"
+ctest --preset "$preset" -j 4 -R "$timed"
 
 # The README's .deb, made once per test run (not again under the sanitizers), so that a
 # packaging tool gone missing shows here: its dependencies must have been read from the
