@@ -20,10 +20,11 @@ if [ "$preset" = debug ]; then
   ZYPH_WERROR=ON "$top/scripts/web.sh" build
 fi
 # Most black-box tests spend their time waiting on the program's fades, a terminal's or a
-# browser's replies, not on a core: eight entries a core, at least 16 and at most 64 side
-# by side (on 2 cores, 16 take 37 s where 8 take 54).
-jobs=$(($(nproc) * 8))
-[ "$jobs" -ge 16 ] || jobs=16
+# browser's replies, not on a core: four entries a core, at least 8 and at most 64 side by
+# side. (Sixteen on 2 cores was quicker until the browsers, Orca, weston and the terminals
+# drawn with software GL came: then terminals missed their windows' deadlines.)
+jobs=$(($(nproc) * 4))
+[ "$jobs" -ge 8 ] || jobs=8
 [ "$jobs" -le 64 ] || jobs=64
 # The tests that hold the program to a time on a line or at start-up (the slow lines, the
 # probe's first screen) run after the rest, few at a time: among sixteen others on two cores
