@@ -31,12 +31,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))  # the page's tests
 from support.browser import SITE, Browser, Page, Server  # noqa: E402
 import test_page  # noqa: E402
 
-PAGE_FILES = ["index.html", "zyphgen-page.css", "zyphgen-page.js", "zyphgen.js", "zyphgen.wasm"]
+def page_files():
+    """What the page loads before its first picture: every file of the site but the demo
+    module (its modules included)."""
+    return sorted(name for name in os.listdir(SITE) if name.endswith((".html", ".css", ".js", ".wasm")))
 
 
 def weight():
     total = packed = 0
-    for name in PAGE_FILES:
+    for name in page_files():
         with open(os.path.join(SITE, name), "rb") as f:
             data = f.read()
         size, small = len(data), len(gzip.compress(data, 9))

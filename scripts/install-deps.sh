@@ -60,6 +60,7 @@ web_packages=(
   dpkg-dev:/usr/bin/dpkg-source               # unpacking libxmp's source package
   gzip:/usr/bin/gzip python3:/usr/bin/python3
   chromium:/usr/bin/chromium python3-websocket:/usr/lib/python3/dist-packages/websocket  # the page's tests
+  firefox-esr:/usr/bin/firefox-esr webkit2gtk-driver:/usr/bin/WebKitWebDriver orca:/usr/bin/orca speech-dispatcher-espeak-ng:/usr/lib/speech-dispatcher-modules/sd_espeak-ng at-spi2-core:/usr/libexec/at-spi-bus-launcher dbus-daemon:/usr/bin/dbus-daemon dbus-bin:/usr/bin/dbus-send xvfb:/usr/bin/Xvfb openbox:/usr/bin/openbox xdotool:/usr/bin/xdotool  # the page in Firefox, WebKit and Orca
 )
 
 case "${1:-test}" in

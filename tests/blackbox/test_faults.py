@@ -99,16 +99,20 @@ class StuckTerminal(unittest.TestCase):
     one test per case (each waits some seconds on the fades and the probe's time-out)."""
 
     def check_stuck(self, action, code, answer):
-        # A terminal that never answers fills with the fades' frames; one that answers is
-        # sent no more than the frame or two it has not answered, whose answers, given once it
-        # reads again, follow the restore (a shell in cooked mode shows them as ^[[?6c).
+        # A terminal that never answers fills with a picture or two a screen change (the
+        # frames between held to a budget); one that answers is sent no more than the frame
+        # or two it has not answered, whose answers, given once it reads again, follow the
+        # restore (a shell in cooked mode shows them as ^[[?6c).
         late_answers = re.compile(rb"(\^\[\[\?[0-9;]*c)*$")
         with Session(answer=answer) as s:
             to_menu(s) if answer else self.to_menu_unanswered(s)
             # From here on nobody reads.
-            for key in (b"4", b" ", b"5", b"5"):
+            # Screen changes enough to fill the terminal's queue (a pseudo-terminal holds
+            # about 20 KB), the last frame cut in it: each change let come to rest, as one
+            # that does not is sent its last picture alone.
+            for key in (b"4", b" ") * 4 + (b"5", b"5"):
                 os.write(s.master, key)
-                time.sleep(0.4)
+                time.sleep(0.7)
             action(s)
             start = time.monotonic()
             while s.proc.poll() is None and time.monotonic() - start < 10:

@@ -105,6 +105,25 @@ class SlowCaller(unittest.TestCase):
         self.assertLess(slow, 3 * MENU_TO_INFO_SECONDS)
 
 
+    def test_a_syncterm_caller_is_paced_by_its_answers_in_cp437(self):
+        # SyncTERM names itself in its primary attributes and answers nothing else: a CP437
+        # board client of 16 colours, each frame asked to be answered.
+        session = dict(identity="syncterm", cp437=True, sgr="ansi.sys",
+                       env={"LANG": "", "TERM": "syncterm", "COLORTERM": ""})
+        _, full_picture, _ = self.change_at(None, **session)
+        slow, picture, raw = self.change_at(MODEM, **session)
+        self.assertEqual(picture, full_picture)
+        # Its glyphs the page's, in the 16 colours the caller has.
+        self.assertEqual([cell[0] for cell in picture], [cell[0] for cell in info_page()])
+        self.assertLess(slow, 3 * MENU_TO_INFO_SECONDS)
+        # Every frame followed by the request, the probe asking once more.
+        self.assertEqual(raw.count(b"\x1b[c"), raw.count(b"\x1b[?7l") + 1, "the frames not asked to be answered")
+        frames = raw[raw.find(b"\x1b[c") + 3:]  # past the probe's own UTF-8 glyph
+        self.assertNotRegex(frames, rb"\x1b\[[34]8;")  # 16 colours
+        self.assertNotIn(b"\x1b[?2026", frames)  # no synchronized output
+        self.assertNotIn(b"\xe2\x94", frames)  # box drawing in CP437, not UTF-8
+
+
 class ThroughTelnetd(test_doors.DoorFolder):
     """A caller through telnetd as docs/door.md sets it up, and at 56 kbit/s a modem's line
     between the caller's telnet and the door (support/slow_line.py): the program's bytes wait in
@@ -169,6 +188,20 @@ class ThroughTelnetd(test_doors.DoorFolder):
 
     def test_a_caller_that_answers_nothing_ends_each_change_within_twice_its_time_at_56_kbits(self):
         self.assert_on_time(False, {name: 2.0 for name, _ in CHANGES})
+
+    def test_a_caller_that_answers_nothing_sees_its_first_right_screen_within_half_a_second(self):
+        # From the call to the prompt's frame drawn as the caller reads it (UTF-8 here), with
+        # no answer to wait for: the guess stands at 0.4 s.
+        for bits in (None, MODEM):
+            with self.subTest(bits=bits):
+                started = time.monotonic()
+                with self.dial(bits, False) as s:
+                    s.wait_for(lambda: s.text(19, 4, 1) == "\u250c" and s.text(26, 5, 17) == "want some muzic :",
+                               timeout=10, what="the prompt in its frame")
+                    seconds = time.monotonic() - started
+                    self.assertLess(seconds, 0.5 + 0.2, "%.3f s" % seconds)
+                    s.send(b"\x03")
+                    s.wait_exit(timeout=20)
 
     def test_keys_typed_ahead_of_a_slow_fade_arrive_in_order(self):
         keys = b"THE QUICK BROWN FOX"

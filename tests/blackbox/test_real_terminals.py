@@ -193,6 +193,8 @@ class InXterm(OnAnXServer):
         while (seen := [x.screen()[13][c][1] for c in (17, 15, 19)]) != menu_colours and time.monotonic() < deadline:
             time.sleep(0.1)
         self.assertEqual(seen, menu_colours)
+        # Its second row one glyph 80 times: drawn from one and a repeat (REP) of it.
+        self.assertEqual("".join(c[0] for c in x.screen()[1]), "\u2580" * 80)
         x.type("3")
         x.wait_text(13, 8, "BBS Name    :")
         for answer in ["THE GRID", "OPERATOR", "5551234567", "", "HOMEBREW", "NEW MENU SET", "", ""]:

@@ -13,7 +13,7 @@ import urllib.request
 
 import websocket
 
-from support.site import SITE, STRICT_CSP, TOP, Server  # noqa: F401  (the page's tests take them from here)
+from support.site import PROBE, SITE, STRICT_CSP, TOP, Server  # noqa: F401  (the page's tests take them from here)
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 WIDTH, HEIGHT = 720, 400
@@ -35,8 +35,10 @@ PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHT
 class Browser:
     """One headless Chromium with a fresh profile, and its one page."""
 
-    def __init__(self, phone=None):
-        """`phone`: (width, height) of a phone's screen, touch its input, a phone's browser."""
+    def __init__(self, phone=None, desk=None):
+        """`phone`: (width, height) of a phone's screen, touch its input, a phone's browser.
+        `desk`: (command prefix, environment) to run a shown Chromium on a desktop of its
+        own, its accessibility on, for a screen reader there."""
         self.profile = tempfile.mkdtemp(prefix="zyphgen-chromium-")
         args = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -44,8 +46,13 @@ class Browser:
                 "--remote-allow-origins=*", "--window-size=1000,700", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+        env = None
+        if desk:
+            prefix, env = desk
+            args = prefix + [a for a in args if a not in ("--headless", "--disable-gpu")] + \
+                ["--force-renderer-accessibility", "--window-position=0,0"]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=subprocess.DEVNULL, start_new_session=True, env=env)
         port = self._devtools_port()
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
         page = next(t for t in targets if t["type"] == "page")
@@ -62,6 +69,8 @@ class Browser:
         self._dialog_answers = 0
         self.call("Page.enable")
         self.call("Runtime.enable")
+        with open(PROBE, encoding="utf-8") as f:
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=f.read())
         if phone:
             width, height = phone
             self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
@@ -217,7 +226,17 @@ class Page:
     # What the screen shows in its own 720 x 400 dots: the canvas, and the cursor's element
     # over it where it is seen, read back from where the page laid it out.
     def pixels(self):
-        encoded = self.js("""(() => {
+        return Picture(base64.b64decode(self.js(PIXELS_JS)))
+
+    def file_bytes(self, name):
+        """The bytes behind the download link for `name`, fetched as a person's download is."""
+        encoded = self.js(FILE_JS % json.dumps(name))
+        return None if encoded is None else base64.b64decode(encoded)
+
+
+# What the screen shows in its own 720 x 400 dots: the canvas, and the cursor's element over
+# it where it is seen, read back from where the page laid it out. Any engine evaluates it.
+PIXELS_JS = """(() => {
             const canvas = document.getElementById('screen');
             const d = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
             const cursor = document.getElementById('cursor');
@@ -243,20 +262,17 @@ class Page:
             for (let i = 0; i < rgb.length; i += 0x8000)
                 parts.push(String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000)));
             return btoa(parts.join(''));
-        })()""")
-        return Picture(base64.b64decode(encoded))
+        })()"""
 
-    def file_bytes(self, name):
-        """The bytes behind the download link for `name`, fetched as a person's download is."""
-        encoded = self.js("""(async () => {
+# The bytes behind the download link for a name, base64, or null.
+FILE_JS = """(async () => {
             const link = [...document.querySelectorAll('#files a')].find(a => a.download === %s);
             if (!link) return null;
             const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
             let s = '';
             for (const b of bytes) s += String.fromCharCode(b);
             return btoa(s);
-        })()""" % json.dumps(name))
-        return None if encoded is None else base64.b64decode(encoded)
+        })()"""
 
 
 class Picture:

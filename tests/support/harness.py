@@ -141,12 +141,35 @@ class LinuxConsoleStream(pyte.ByteStream):
 
 # What terminals say of themselves, as they answer the start-up probe: XTVERSION, the
 # secondary and the primary device attributes. None for an answer the terminal never gives.
+# "repeats": it takes REP (CSI n b).
 IDENTITIES = {
     "xterm": {"version": "XTerm(388)", "secondary": "41;388;0", "primary": "?64;1;2;6;9;15;18;21;22",
-              "cursor": 2},
-    "vte": {"version": None, "secondary": "65;7600;1", "primary": "?65;1;9"},
+              "cursor": 2, "repeats": True},
+    "vte": {"version": None, "secondary": "65;7600;1", "primary": "?65;1;9", "repeats": True},
     "konsole": {"version": None, "secondary": "1;115;0", "primary": "?62;1;4"},
+    # SyncTERM (its CTerm documentation): its emulation's name and revision as the primary
+    # attributes, nothing else.
+    "syncterm": {"version": None, "secondary": None, "primary": "=67;84;101;114;109;316"},
 }
+
+
+class RepeatsScreen:
+    """REP as the terminals that take it: the glyph drawn last, so many times more."""
+
+    last_glyph = ""
+
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_glyph = data[-1]
+
+    def repeat_last(self, count=1, *args, **kwargs):
+        if self.last_glyph:
+            super().draw(self.last_glyph * max(count, 1))
+
+
+class RepeatingByteStream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, b="repeat_last")
 
 
 class AnsweringStream:
@@ -259,6 +282,9 @@ class Session:
             sgr = "xterm"
         if sgr:
             screen_class = type("Screen", (SGR_DIALECTS[sgr], screen_class), {})
+        repeats = bool(identity and IDENTITIES[identity].get("repeats"))
+        if repeats:
+            screen_class = type("Screen", (RepeatsScreen, screen_class), {})
         self.screen = screen_class(columns, lines, self.master) if answer else screen_class(columns, lines)
         if not answer:
             self.screen.write_process_input = lambda data: None
@@ -267,7 +293,7 @@ class Session:
         elif linux_console:
             self.stream = LinuxConsoleStream(self.screen)
         else:
-            self.stream = pyte.ByteStream(self.screen)
+            self.stream = (RepeatingByteStream if repeats else pyte.ByteStream)(self.screen)
         # identity names a terminal of IDENTITIES whose answers are given; palette lets it
         # answer the palette query and keep what OSC 4 sets.
         if identity:

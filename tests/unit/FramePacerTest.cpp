@@ -111,3 +111,81 @@ TEST(FramePacer, FramesAreCappedAtTheVgaPace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller that answers nothing: each frame offered (`bytes` at `ms`, the display last
+// changed at `changedMs`) goes or is held by the byte budget; frames held since the first
+// offer held.
+struct Offer {
+    int ms;
+    std::size_t bytes;
+    int changedMs;
+    bool goes;
+};
+
+struct BudgetCase {
+    const char* what;
+    std::vector<Offer> offers;
+};
+
+TEST(FramePacer, ACallerThatAnswersNothingGetsTheFramesBetweenWithinABudget) {
+    constexpr int kRestMs = static_cast<int>(FramePacer::kStillUs / 1000) + 1;
+    const BudgetCase cases[] = {
+        {"small steps go while the budget lasts", {{0, 500, 0, true}, {15, 500, 15, true}, {30, 500, 30, false}}},
+        {"a frame bigger than the budget waits for the display to rest", {{0, 3000, 0, false}, {15, 3000, 15, false}}},
+        {"the frame the display rests on goes whatever it costs",
+         {{0, 3000, 0, false}, {kRestMs, 3000, 0, true}}},
+        // After a 3000-byte rest frame the budget is 1800 bytes short: 0.9 s at 2000 a second.
+        {"its debt is paid by the next change's steps",
+         {{0, 3000, 0, false}, {kRestMs, 3000, 0, true}, {kRestMs + 500, 200, kRestMs + 500, false},
+          {kRestMs + 1000, 200, kRestMs + 1000, true}}},
+        {"the budget refills to its burst and no further, however long the wait",
+         {{0, 1200, 0, true}, {10'000, 1200, 10'000, true}, {10'015, 100, 10'015, false}}},
+        {"a display that never rests still shows a frame a second",
+         {{0, 3000, 0, false}, {500, 3000, 500, false}, {999, 3000, 999, false}, {1000, 3000, 1000, true},
+          {1015, 3000, 1015, false}}},
+    };
+    for (const BudgetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramePacer pacer;
+        pacer.Acknowledged(false, 0, 0);
+        ASSERT_TRUE(pacer.budgeted());
+        bool held = false;
+        std::uint64_t heldSince = 0;
+        for (const Offer& o : c.offers) {
+            const auto now = static_cast<std::uint64_t>(o.ms) * 1000, changed = static_cast<std::uint64_t>(o.changedMs) * 1000;
+            SCOPED_TRACE(o.ms);
+            if (!held) heldSince = now;
+            const bool goes = pacer.MaySend(now, o.bytes, changed, heldSince);
+            EXPECT_EQ(goes, o.goes);
+            held = !goes;
+            if (goes) pacer.Sent(now, o.bytes, false);
+            else EXPECT_GT(pacer.HeldFrameAt(o.bytes, changed, heldSince), now);
+        }
+    }
+}
+
+TEST(FramePacer, OnlyACallerThatDoesNotAnswerIsBudgeted) {
+    FramePacer answering;
+    answering.Acknowledged(true, 2000);
+    EXPECT_FALSE(answering.budgeted());
+    EXPECT_TRUE(answering.MaySend(0, 100'000, 0, 0));
+    // Stopped answering: from then on it is budgeted as one that never did.
+    answering.Sent(0, 100, true);
+    answering.Sent(1, 100, true);
+    answering.Tick(FramePacer::kAnswerWaitMinUs + 1);
+    EXPECT_TRUE(answering.budgeted());
+    const std::uint64_t later = FramePacer::kAnswerWaitMinUs + 2;
+    EXPECT_FALSE(answering.MaySend(later, 100'000, later, later));
+    // A held frame is due when the budget covers it, or when the display rests.
+    FramePacer silent;
+    silent.Acknowledged(false, 0, 0);
+    silent.Sent(0, FramePacer::kSilentBurstBytes, false);
+    EXPECT_EQ(silent.HeldFrameAt(200, 1'000'000, 0), 100'000u);  // 200 bytes at 2000 a second
+    EXPECT_EQ(silent.HeldFrameAt(200, 0, 0), FramePacer::kStillUs);
+    EXPECT_EQ(silent.HeldFrameAt(5000, 1'000'000, 900'000), 1'000'000 + FramePacer::kStillUs);
+    EXPECT_EQ(silent.HeldFrameAt(5000, 1'000'000, 0), FramePacer::kLongestHoldUs);
+}
+
+}  // namespace

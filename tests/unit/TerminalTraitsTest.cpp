@@ -132,6 +132,17 @@ TEST(TerminalTraits, FromTheEnvironmentAndTheProbe) {
          .probe = kCp437Answer, .charset = Cp437, .synchronizedOutput = false},
         {.what = "a UTF-8 answer overrules the locale", .env = {"xterm-256color", "", "C"}, .probe = kUtf8Answer,
          .colours = Colour256},
+        // Each answers the palette queries and ignores every setting (the trial's proof), and
+        // shows 24-bit SGR exactly whatever TERM says.
+        {.what = "PuTTY by its attributes: direct colour under TERM=xterm, no cursor style",
+         .env = {"xterm", "", "C.UTF-8"},
+         .probe = Answered({.type = 0, .typeVersion = 136, .palette = true, .proof = PaletteProof::Ignores})},
+        {.what = "zutty by its environment: direct colour under a 256-colour TERM",
+         .env = {"xterm-256color", "", "C.UTF-8", "0.14"},
+         .probe = Answered({.palette = true, .proof = PaletteProof::Ignores})},
+        {.what = "SyncTERM by its attributes' name: a CP437 board client, paced by its answers",
+         .env = {"syncterm", "", ""}, .probe = Answered(4, "CTerm(316)"), .colours = Colour16, .charset = Cp437,
+         .synchronizedOutput = false},
     };
     for (const TraitsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,11 +184,45 @@ TEST(TerminalTraits, KnownByNameFirstThenByAttributes) {
         {Answered(2, "WezTerm 20230712", 1, 277), TerminalKind::WezTerm},
         {Answered(2, "foot(1.16.2)", 1, 11602), TerminalKind::Foot},
         {Answered(2, "SomethingNew 1.0"), TerminalKind::Unknown},
+        {Answered(2, "", 0, 136), TerminalKind::Putty},
+        {Answered(4, "CTerm(316)"), TerminalKind::SyncTerm},
         {kNoAnswer, TerminalKind::Unknown},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.probe.version + " " + std::to_string(c.probe.secondaryType));
         EXPECT_EQ(KindOf(env, c.probe), c.kind);
+    }
+}
+
+TEST(TerminalTraits, ZuttyIsNamedByItsEnvironmentOnlyWhereNothingElseNamesIt) {
+    const TerminalEnvironment zutty{"xterm-256color", "", "C.UTF-8", "0.14"};
+    EXPECT_EQ(KindOf(zutty, kUtf8Answer), TerminalKind::Zutty);
+    EXPECT_EQ(KindOf(zutty, kNoAnswer), TerminalKind::Zutty);
+    // Started from zutty's shell, the variable comes along.
+    EXPECT_EQ(KindOf(zutty, Answered(2, "XTerm(388)")), TerminalKind::Xterm);
+    EXPECT_EQ(KindOf(zutty, Answered(2, "", 65, 7600)), TerminalKind::Vte);
+}
+
+TEST(TerminalTraits, RepeatsOnlyWhereTheTerminalWasSeenTakingThem) {
+    struct RepeatCase {
+        const char* what;
+        TerminalEnvironment env;
+        ProbeResult probe;
+        bool repeats;
+    };
+    const TerminalEnvironment env{"xterm-256color", "", "C.UTF-8"};
+    const RepeatCase cases[] = {
+        {"xterm by name", env, Answered(2, "XTerm(388)"), true},
+        {"xterm by its attributes", env, Answered(2, "", 41, 379), true},
+        {"xterm's attributes from a CP437 caller: no xterm ways", env, Answered(4, "", 41, 379), false},
+        {"unnamed", env, kUtf8Answer, false},
+        {"silent", env, kNoAnswer, false},
+        {"PuTTY", env, Answered(2, "", 0, 136), false},
+        {"SyncTERM", env, Answered(4, "CTerm(316)"), false},
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TraitsOf(c.env, c.probe).repeats, c.repeats);
     }
 }
 

@@ -78,6 +78,15 @@ TEST(WebKeys, KeyEventsGiveTheTerminalsWords) {
         {"-", "Minus", kCtrl, kNotOurs},
         {"0", "Digit0", kCtrl, kNotOurs},
         {"I", "KeyI", Modifiers{true, true, false, false}, kNotOurs},  // the browser's tools
+        // The browser's address bar, tabs, windows, reload, find, print and save, its tab
+        // switch and its history; the page's own F6.
+        {"l", "KeyL", kCtrl, kNotOurs}, {"t", "KeyT", kCtrl, kNotOurs}, {"n", "KeyN", kCtrl, kNotOurs},
+        {"w", "KeyW", kCtrl, kNotOurs}, {"r", "KeyR", kCtrl, kNotOurs}, {"f", "KeyF", kCtrl, kNotOurs},
+        {"p", "KeyP", kCtrl, kNotOurs}, {"s", "KeyS", kCtrl, kNotOurs},
+        {"Tab", "Tab", kCtrl, kNotOurs},
+        {"ArrowLeft", "ArrowLeft", kAlt, kNotOurs}, {"ArrowRight", "ArrowRight", kAlt, kNotOurs},
+        {"F6", "F6", kNone, kNotOurs},
+        {"e", "KeyE", kCtrl, Word(5)},  // the PC keeps the Ctrl+letters the browser leaves
         {"Unidentified", "", kNone, kNotOurs},  // a soft keyboard's key: its text comes as input
         {"Process", "KeyA", kNone, kNotOurs},   // an IME's key: its text comes at composition end
         {"r", "KeyR", kMeta, kNotOurs},

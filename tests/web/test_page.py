@@ -204,6 +204,66 @@ class Forms(unittest.TestCase):
         self.assertEqual(lines[3], b"sops name      : SYSOP")
 
 
+class KeptFiles(unittest.TestCase):
+    """The page starts whatever the browser's storage holds for it."""
+
+    STORE = "zyphgen-answer-files"
+
+    def tearDown(self):
+        page = fresh_page()
+        page.js("localStorage.clear(); true")
+
+    def stored(self, page, value):
+        """The page loaded anew with `value` as its kept files."""
+        page.js("localStorage.setItem(%s, %s); true" % (json.dumps(self.STORE), json.dumps(value)))
+        return fresh_page()
+
+    def test_a_malformed_entry_is_skipped_and_taken_out_and_the_page_starts(self):
+        good = ["kept.req", "b2s="]  # "ok"
+        for bad in ([5], [None], [["a", "!!!"]], [["a"]], [[1, "b2s="]], [["../x", "b2s="]], {"a": 1}):
+            with self.subTest(bad=bad):
+                page = fresh_page()
+                entries = (bad + [good]) if isinstance(bad, list) else bad
+                page = self.stored(page, json.dumps(entries))
+                wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
+                links = page.js("[...document.querySelectorAll('#files a')].map(a => a.download)")
+                if isinstance(bad, list):
+                    self.assertEqual(links, ["kept.req"])
+                    self.assertEqual(page.file_bytes("kept.req"), b"ok")
+                    self.assertEqual(json.loads(page.js("localStorage.getItem(%s)" % json.dumps(self.STORE))), [good])
+                else:
+                    self.assertEqual(links, [])
+                    self.assertIsNone(page.js("localStorage.getItem(%s)" % json.dumps(self.STORE)))
+        # Not JSON at all.
+        page = self.stored(fresh_page(), "[[")
+        wait_for_screen(page, "0-music-prompt.xb", skip={PROMPT_CURSOR})
+        self.assertIsNone(page.js("localStorage.getItem(%s)" % json.dumps(self.STORE)))
+
+    def test_a_full_storage_is_said_and_the_file_still_offered(self):
+        page = fresh_page()
+        # An older run's file kept, then the storage filled to its quota.
+        page = self.stored(page, json.dumps([["zyph_bbs.req", "b2xk"]]))
+        filled = page.js("""(() => { const block = 'x'.repeat(256 * 1024); let i = 0;
+            try { for (;;) localStorage.setItem('filler' + i++, block); } catch (e) {}
+            for (const size of [1024, 16, 1]) {
+              const small = 'x'.repeat(size);
+              try { for (;;) localStorage.setItem('filler' + i++, small); } catch (e) {}
+            }
+            return i; })()""")
+        self.assertGreater(filled, 1)
+        to_menu(page)
+        page.type("3")
+        for answer in ["FULL\r", "SYSOP\r", "5551234567\r", "c0\r", "c1\r", "c2\r", "c3\r", "c4\r"]:
+            page.type(answer)
+        wait_for_screen(page, "2-menu.xb")
+        status = page.js("document.getElementById('status').textContent")
+        self.assertIn("zyph_bbs.req is ready to download", status)
+        self.assertIn("storage for this site is full", status)
+        self.assertIn(b"FULL", page.file_bytes("zyph_bbs.req"))
+        # The older run's file is not left to be offered as this run's.
+        self.assertIsNone(page.js("localStorage.getItem(%s)" % json.dumps(self.STORE)))
+
+
 class Ends(unittest.TestCase):
     def test_ctrl_c_ends_with_255_shown_and_run_again_starts_afresh(self):
         page = fresh_page()

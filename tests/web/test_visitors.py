@@ -11,7 +11,7 @@ import time
 import unittest
 
 from support.clients import optional
-from support.browser import Browser, Page, Server, CTRL, SHIFT, SITE, STRICT_CSP, TOP
+from support.browser import Browser, Page, Server, ALT, CTRL, SHIFT, SITE, STRICT_CSP, TOP
 import test_page
 from test_page import PROMPT_CURSOR, fresh_page, open_form, to_menu, wait_for_screen
 from support.harness import Session, read_bytes  # the native program's harness
@@ -99,6 +99,13 @@ class BrowsersKeys(unittest.TestCase):
             ("I", "KeyI", 73, CTRL | SHIFT, False),    # the browser's tools
             ("v", "KeyV", 86, CTRL, False),            # paste
             ("h", "KeyH", 72, CTRL, True),             # the PC's Ctrl+H
+            ("e", "KeyE", 69, CTRL, True),             # and its Ctrl+E
+            # The address bar, tabs, windows, reload, find, print, save; tab switch, history.
+            ("l", "KeyL", 76, CTRL, False), ("t", "KeyT", 84, CTRL, False), ("n", "KeyN", 78, CTRL, False),
+            ("w", "KeyW", 87, CTRL, False), ("r", "KeyR", 82, CTRL, False), ("f", "KeyF", 70, CTRL, False),
+            ("p", "KeyP", 80, CTRL, False), ("s", "KeyS", 83, CTRL, False),
+            ("Tab", "Tab", 9, CTRL, False),
+            ("ArrowLeft", "ArrowLeft", 37, ALT, False), ("ArrowRight", "ArrowRight", 39, ALT, False),
             ("F1", "F1", 112, 0, True),
             ("F6", "F6", 117, 0, True),                # the page's: out to its controls
         ]
@@ -109,6 +116,22 @@ class BrowsersKeys(unittest.TestCase):
         for (key, _, _, _, kept), (_, prevented) in zip(cases, seen):
             with self.subTest(key):
                 self.assertEqual(prevented, kept)
+
+    def test_a_key_the_keyboard_map_lacks_arrives_as_its_text(self):
+        # A remote desktop's or an on-screen keyboard's character: the key is named "\0" or
+        # "Unidentified", and the character comes as the text input's.
+        page = fresh_page()
+        to_menu(page)
+        page.type("3")
+        page.type("M")
+        page._key("\u0000", "", 0, "\u00fc", 0)
+        page._key("Unidentified", "", 0, "\u00e9", 0)
+        page.type("1\r")
+        for answer in REQUEST[1:]:
+            page.type(answer)
+        wait_for_screen(page, "2-menu.xb")
+        lines = page.file_bytes("zyph_bbs.req").split(b"\r\n")
+        self.assertEqual(lines[2], b"bbs name       : M\x81\x821")
 
     def test_ctrl_v_pastes_through_the_browsers_own_paste(self):
         page = fresh_page()
@@ -200,6 +223,59 @@ class Phone(unittest.TestCase):
             phone.close()
 
 
+class Layout(unittest.TestCase):
+    """The page within the window whatever is under the screen: a download offered, the
+    status saying so, at desktop sizes and on a phone upright and on its side."""
+
+    def check(self, page, size):
+        page.js("""localStorage.setItem('zyphgen-answer-files', JSON.stringify([['Zyph_mem.APP', 'b2s='],
+            ['zyph_bbs.req', 'b2s=']])); true""")
+        page = fresh_page(page.b)
+        page.wait_for("document.querySelectorAll('#files a').length === 2")
+        shape = page.js("""(() => {
+            const box = el => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+            const inside = el => { const r = el.getBoundingClientRect(), p = el.closest('#below') || document.body;
+                                   const q = p.getBoundingClientRect();
+                                   return r.top >= Math.max(0, q.top) - 0.5 && r.bottom <= Math.min(innerHeight, q.bottom) + 0.5; };
+            const s = document.scrollingElement;
+            return { width: innerWidth, height: innerHeight, scrollWidth: s.scrollWidth, scrollHeight: s.scrollHeight,
+                     screen: box(document.getElementById('display')),
+                     link: inside(document.querySelector('#files a')), status: inside(document.getElementById('status')) };
+            })()""")
+        self.assertLessEqual(shape["scrollHeight"], shape["height"], (size, shape))
+        self.assertLessEqual(shape["scrollWidth"], shape["width"], (size, shape))
+        left, top, right, bottom = shape["screen"]
+        self.assertGreaterEqual(top, -0.5, (size, shape))
+        self.assertLessEqual(bottom, shape["height"] + 0.5, (size, shape))
+        self.assertTrue(shape["link"] and shape["status"], (size, shape))
+        # Whole steps of 4 x 3 dots: crisp at any size.
+        self.assertAlmostEqual((right - left) % 4, 0, delta=0.05, msg=(size, shape))
+        self.assertAlmostEqual((right - left) * 3 / 4, bottom - top, delta=0.5, msg=(size, shape))
+        page.js("localStorage.clear(); true")
+
+    def test_desktop_sizes_with_a_download_have_no_overflow(self):
+        b = test_page.browser
+        try:
+            for size in [(1280, 912), (1000, 657), (800, 500), (1920, 1080)]:
+                with self.subTest(size=size):
+                    b.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
+                           deviceScaleFactor=1, mobile=False)
+                    self.check(fresh_page(b), size)
+        finally:
+            b.call("Emulation.clearDeviceMetricsOverride")
+
+    def test_a_phone_upright_and_on_its_side_with_a_download_has_no_overflow(self):
+        for size in [(390, 844), (844, 340), (844, 390)]:
+            with self.subTest(size=size):
+                phone = Browser(phone=size)
+                try:
+                    page = fresh_page(phone)
+                    self.check(page, size)
+                    fits(self, fresh_page(phone))
+                finally:
+                    phone.close()
+
+
 def compose(browser, text):
     """An input method's word as it stands, not yet finished."""
     browser.call("Input.imeSetComposition", text=text, selectionStart=len(text), selectionEnd=len(text))
@@ -230,7 +306,8 @@ def fits(test, page):
         test.assertLessEqual(bottom, shape["height"] + 0.5, name)
     left, top, right, bottom = shape["screen"]
     test.assertAlmostEqual((right - left) / (bottom - top), 4 / 3, delta=0.02)
-    test.assertGreater(right - left, shape["width"] * 0.55)  # not a postage stamp
+    # Not a postage stamp: as wide as the keys leave room for, or as high as the window.
+    test.assertTrue(right - left > shape["width"] * 0.55 or bottom - top > shape["height"] * 0.9, shape)
     test.assertGreaterEqual(shape["smallest"], 44)  # big enough to hit
 
 
@@ -267,24 +344,43 @@ class ScreenReader(unittest.TestCase):
         self.assertEqual(sum("member application" in h for h in heard), 1, heard)  # not once per fade step
         self.assertTrue(any("member application" in t for t in ax_texts(page)))
 
-        # A form: its screen, then the field's row at the cursor, then each typed character.
+        # A form: its screen, the field open first; of a key, only what the screen reader's own
+        # echo cannot know.
         page.js("window.heard = []")
         page.type("3")
         page.wait_for("window.heard.length > 0")
-        first = page.js("window.heard[window.heard.length - 1]")
-        self.assertIn("BBS Name :", first)
+        self.assertTrue(page.js("window.heard[0]").startswith("BBS Name, empty."), page.js("window.heard"))
         page.type("Q")
+        page.press("backspace")
         page.wait_for("window.heard.length > 1")
-        self.assertEqual(page.js("window.heard[window.heard.length - 1]"), "Q")
+        page.type("Q")
         page.press("enter")
         page.wait_for("window.heard.length > 2")
-        self.assertEqual(page.js("window.heard[window.heard.length - 1]"), "Sysops Name :")
+        time.sleep(0.3)
+        self.assertEqual(page.js("window.heard.slice(1)"), ["deleted Q", "Sysops Name, empty"])
 
         # The screen in the tree: a text box that names the key that leaves it.
         screen = [n for n in page.b.call("Accessibility.getFullAXTree")["nodes"]
                   if n.get("name", {}).get("value") == "zyphgen's screen"]
         self.assertEqual([n["role"]["value"] for n in screen], ["textbox"])
         self.assertIn("F6 moves from the screen", screen[0]["description"]["value"])
+
+    def test_a_paste_cut_short_says_how_much_did_not_fit(self):
+        page = fresh_page()
+        to_menu(page)
+        page.type("3")
+        page.wait_for("document.getElementById('announce').textContent.startsWith('BBS Name')")
+        page.js("""window.heard = []; new MutationObserver(() => {
+            const t = document.getElementById('announce').textContent; if (t) window.heard.push(t); })
+            .observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });""")
+        page.js("""(() => { const data = new DataTransfer(); data.setData('text/plain', 'z'.repeat(70));
+            document.getElementById('keys').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data })); })()""")
+        page.wait_for("window.heard.length > 0")
+        heard = page.js("window.heard")
+        self.assertRegex(heard[0], r"^pasted (\d+), (\d+) did not fit: field full$")
+        took, dropped = map(int, heard[0][len("pasted "):].split(" did")[0].split(", "))
+        self.assertEqual(took + dropped, 70)
+        self.assertGreater(took, 0)
 
     def test_axe_finds_no_serious_or_critical_violation(self):
         if not os.path.exists(AXE):
@@ -356,6 +452,15 @@ class Starts(unittest.TestCase):
                               (missing["zyphgen.js"], "zyphgen.js, the program, did not load")]:
                 with self.subTest(url):
                     page = Page(test_page.browser, url, starts=False)
+                    if url.startswith("file:"):
+                        # The site's modules cannot load from disk: the page's words in its
+                        # markup stay, and appear (asked until the document has them: on a busy
+                        # machine the old document may still be the one answering).
+                        page.wait_for("""(() => { const p = document.getElementById('cannot-run');
+                            return p !== null && !p.hidden && getComputedStyle(p).visibility === 'visible'; })()""",
+                                      what="the words for a page that cannot run")
+                        self.assertIn(says, page.js("document.getElementById('cannot-run').textContent"))
+                        continue
                     page.wait_for("typeof zyphgenPage === 'object' && zyphgenPage.failure !== null",
                                   what="the reason")
                     self.assertIn(says, status(page))
@@ -365,6 +470,22 @@ class Starts(unittest.TestCase):
                 each.close()
                 if each.folder != SITE:
                     shutil.rmtree(each.folder, ignore_errors=True)
+
+    def test_the_single_file_served_under_a_strict_policy_says_why_it_cannot_run(self):
+        folder = tempfile.mkdtemp(prefix="zyphgen-single-")
+        shutil.copy(SINGLE, folder)
+        strict = Server(folder, headers={"Content-Security-Policy": STRICT_CSP})
+        try:
+            page = Page(test_page.browser, strict.url + "zyphgen.html", starts=False)
+            page.wait_for("document.readyState === 'complete'")
+            time.sleep(0.5)
+            words = page.js("""(() => { const p = document.getElementById('cannot-run');
+                return !p.hidden && getComputedStyle(p).visibility === 'visible' ? p.textContent : null; })()""")
+            self.assertIsNotNone(words)
+            self.assertIn("Content-Security-Policy refuses scripts inside a page", " ".join(words.split()))
+        finally:
+            strict.close()
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_the_single_file_page_works_from_disk(self):
         page = Page(test_page.browser, "file://" + SINGLE)

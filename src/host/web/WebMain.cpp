@@ -14,6 +14,7 @@
 #include "sound/ModuleDriver.h"
 #include "sound/ModuleFormat.h"
 #include "sound/XmpPlayer.h"
+#include "presenters/web/PageInterface.h"
 #include "presenters/web/WebAudioOutput.h"
 #include "presenters/web/ScreenText.h"
 #include "presenters/web/WebPlatform.h"
@@ -46,8 +47,16 @@ int* AreaOut(const presenters::picture::PictureArea& a) {
     return areaOut;
 }
 
-// What zyph_key gives for a key the PC has no plain word for.
-constexpr int kNotOurs = -1, kDropped = -2, kBreak = -3;
+namespace iface = presenters::web::page;
+static_assert(iface::kColumns == pc::TextBuffer::kColumns && iface::kRows == pc::TextBuffer::kRows);
+static_assert(2 * iface::kNameBytes <= static_cast<int>(kInputBytes));
+
+// `text` at zyph_output(), cut to fit; gives its bytes.
+int Output(std::string_view text) {
+    const std::size_t n = std::min(text.size(), kOutputBytes);
+    std::memcpy(output, text.data(), n);
+    return static_cast<int>(n);
+}
 
 }  // namespace
 
@@ -63,18 +72,18 @@ EMSCRIPTEN_KEEPALIVE const char* zyph_output() { return output; }
 // Ctrl+Break. Types nothing: the page keeps keys in order with the text it feeds.
 EMSCRIPTEN_KEEPALIVE int zyph_key(int keyBytes, int codeBytes, int modifiers) {
     const std::string_view both = Input(keyBytes + codeBytes);
-    const presenters::web::Modifiers m{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
-                               (modifiers & 8) != 0};
+    const presenters::web::Modifiers m{(modifiers & iface::kShiftBit) != 0, (modifiers & iface::kCtrlBit) != 0,
+                                       (modifiers & iface::kAltBit) != 0, (modifiers & iface::kMetaBit) != 0};
     const auto r = presenters::web::TranslateKey(both.substr(0, std::min(both.size(), std::size_t(keyBytes))),
                                          both.substr(std::min(both.size(), std::size_t(keyBytes))), m);
     switch (r.action) {
-    case presenters::web::KeyAction::NotOurs: return kNotOurs;
-    case presenters::web::KeyAction::Dropped: return kDropped;
-    case presenters::web::KeyAction::Break: return kBreak;
+    case presenters::web::KeyAction::NotOurs: return iface::kNotOurs;
+    case presenters::web::KeyAction::Dropped: return iface::kDropped;
+    case presenters::web::KeyAction::Break: return iface::kBreak;
     case presenters::web::KeyAction::Word: return r.word;
     case presenters::web::KeyAction::Character: break;  // the page's keys come back as their words
     }
-    return kDropped;
+    return iface::kDropped;
 }
 
 // How many key words the program can take now.
@@ -86,7 +95,8 @@ EMSCRIPTEN_KEEPALIVE int zyph_type_word(int word) {
 // taken. `flags`: bit 0 the first piece of a text, bit 1 its last.
 EMSCRIPTEN_KEEPALIVE int zyph_type_text(int bytes, int flags) {
     if (!page) return 0;
-    return static_cast<int>(page->TypeText(Input(bytes), (flags & 1) != 0, (flags & 2) != 0));
+    return static_cast<int>(page->TypeText(Input(bytes), (flags & iface::kFirstPiece) != 0,
+                                           (flags & iface::kLastPiece) != 0));
 }
 EMSCRIPTEN_KEEPALIVE void zyph_press_break() {
     if (page) page->PressBreak();
@@ -104,7 +114,7 @@ EMSCRIPTEN_KEEPALIVE int zyph_module_bytes(int bytes) {
 // The memory the driver has for a module: DOS's free conventional memory.
 EMSCRIPTEN_KEEPALIVE int zyph_module_memory() { return static_cast<int>(sound::DosMemory::kConventionalFree); }
 
-// The screen's text as it reads (rows joined by line feeds) at zyph_output(); gives its bytes.
+// The screen's text as it reads in the page (rows joined by line feeds) at zyph_output(); gives its bytes.
 EMSCRIPTEN_KEEPALIVE int zyph_screen_text() {
     if (!thePc) return 0;
     std::size_t at = 0;
@@ -116,6 +126,22 @@ EMSCRIPTEN_KEEPALIVE int zyph_screen_text() {
         if (row + 1 < pc::TextBuffer::kRows && at < kOutputBytes) output[at++] = '\n';
     }
     return static_cast<int>(at);
+}
+// The screen said as a new screen is, what can be done on it first, at zyph_output(); gives
+// its bytes.
+EMSCRIPTEN_KEEPALIVE int zyph_screen_words() {
+    if (!thePc) return 0;
+    const auto& video = thePc->video;
+    return Output(presenters::web::ScreenWords(thePc->text, video.CursorVisible() ? video.CursorRow() : -1,
+                                               video.CursorColumn()));
+}
+// The field at the cursor at zyph_output(): its label, a line feed, what it holds, a line
+// feed and its row; an empty label where the cursor is in no field. Gives its bytes.
+EMSCRIPTEN_KEEPALIVE int zyph_field() {
+    if (!thePc) return 0;
+    const auto& video = thePc->video;
+    const presenters::web::Field f = presenters::web::FieldAt(thePc->text, video.CursorRow(), video.CursorColumn());
+    return Output(f.label + "\n" + f.value + "\n" + std::to_string(video.CursorRow()));
 }
 // The cursor's zero-based cell, row * 80 + column, negative (-1 - cell) while it is hidden.
 EMSCRIPTEN_KEEPALIVE int zyph_cursor() {

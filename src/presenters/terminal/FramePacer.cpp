@@ -17,7 +17,29 @@ void FramePacer::Acknowledged(bool acknowledges, std::uint64_t roundTripUs, std:
     acknowledges_ = acknowledges;
     roundTripUs_ = roundTripUs;
     probeBytes_ = probeBytes;
+    budgeted_ = !acknowledges_;
     if (!acknowledges_) unanswered_ = 0;
+}
+
+std::int64_t FramePacer::Credit(std::uint64_t nowUs) const {
+    if (nowUs <= creditAt_) return credit_;
+    const auto earned = static_cast<std::int64_t>((nowUs - creditAt_) * kSilentBytesPerSecond / 1'000'000);
+    return std::min(kSilentBurstBytes, credit_ + earned);
+}
+
+bool FramePacer::MaySend(std::uint64_t nowUs, std::size_t bytes, std::uint64_t changedAtUs,
+                         std::uint64_t heldSinceUs) const {
+    if (!budgeted_ || nowUs >= std::min(changedAtUs + kStillUs, heldSinceUs + kLongestHoldUs)) return true;
+    return static_cast<std::int64_t>(bytes) <= Credit(nowUs);
+}
+
+std::uint64_t FramePacer::HeldFrameAt(std::size_t bytes, std::uint64_t changedAtUs,
+                                      std::uint64_t heldSinceUs) const {
+    const std::uint64_t rests = std::min(changedAtUs + kStillUs, heldSinceUs + kLongestHoldUs);
+    const auto wanted = static_cast<std::int64_t>(bytes);
+    if (wanted > kSilentBurstBytes) return rests;
+    const auto owed = static_cast<std::uint64_t>(std::max<std::int64_t>(0, wanted - credit_));
+    return std::min(rests, creditAt_ + (owed * 1'000'000 + kSilentBytesPerSecond - 1) / kSilentBytesPerSecond);
 }
 
 bool FramePacer::Awaiting() const {
@@ -36,6 +58,10 @@ std::uint64_t FramePacer::nextFrameAt() const { return lastFrameAt_ + pc::kFrame
 void FramePacer::Sent(std::uint64_t nowUs, std::size_t bytes, bool withRequest) {
     lastFrameAt_ = nowUs;
     anyFrame_ = true;
+    if (budgeted_) {
+        credit_ = Credit(nowUs) - static_cast<std::int64_t>(bytes);
+        creditAt_ = std::max(creditAt_, nowUs);
+    }
     if (!withRequest || !acknowledges_) {
         unrequestedBytes_ += bytes;
         return;
@@ -75,6 +101,7 @@ void FramePacer::Tick(std::uint64_t nowUs) {
     if (!Awaiting() || nowUs < answerWaitSince_ + AnswerWait()) return;
     acknowledges_ = false;
     fellBack_ = true;
+    budgeted_ = true;
     unanswered_ = 0;
 }
 

@@ -3,11 +3,16 @@
 // the device attributes and the next waits until it has been answered for all but the last
 // frame or two, so what a slow caller sees is never far behind. A terminal that stops
 // answering costs one short wait, once: from then on it is paced by the output queue alone.
+// A terminal that answers nothing shows neither how fast it reads nor when it has read: its
+// frames are held to a budget of bytes a second instead, but for the frame the display
+// rests on, which always goes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "pc/Blink.h"
 
 namespace presenters::terminal {
 
@@ -28,6 +33,19 @@ public:
     // has measured it, at the rate the probe's own bytes went and came back at).
     static constexpr std::uint64_t kAnswerWaitMinUs = 250'000;
     static constexpr std::uint64_t kAnswerWaitMaxUs = 1'000'000;
+    // A caller that answers nothing may be a modem's behind telnetd, whose socket buffers
+    // take whatever is written: it costs nothing to write and the caller reads it all, late.
+    // Its line's rate cannot be seen (the pty's output queue stays empty behind a relay), so
+    // the slowest line served is assumed, 56 kbit/s (7,000 bytes a second), and the frames on
+    // the way to a picture get a part of it: the rest carries the picture the display rests
+    // on, so a change ends within about twice its time on such a line, its last frame exact.
+    static constexpr std::uint64_t kSilentBytesPerSecond = 2000;
+    static constexpr std::int64_t kSilentBurstBytes = 1200;
+    // The display unchanged this long: the frame is the one it rests on, and goes whatever it
+    // costs (the debt is paid by the frames between of the next change).
+    static constexpr std::uint64_t kStillUs = 2 * pc::kFrameIntervalUs;
+    // A display that never rests (fades one after another) still shows a frame this often.
+    static constexpr std::uint64_t kLongestHoldUs = 1'000'000;
 
     // The terminal answers each frame (the probe's attributes came back): the probe's
     // `probeBytes` came back answered `roundTripUs` after they went. Without effect once the
@@ -35,6 +53,15 @@ public:
     void Acknowledged(bool acknowledges, std::uint64_t roundTripUs, std::size_t probeBytes = 0);
     bool acknowledges() const { return acknowledges_; }
     bool fellBack() const { return fellBack_; }
+    // The frames go by the byte budget: the terminal said it answers nothing, or stopped.
+    bool budgeted() const { return budgeted_; }
+    // Whether a frame of `bytes` may go at `nowUs`, the display having last changed at
+    // `changedAtUs` and frames held back since `heldSinceUs`: always where not budgeted,
+    // where the display rests or where frames have been held the longest; else within the
+    // budget.
+    bool MaySend(std::uint64_t nowUs, std::size_t bytes, std::uint64_t changedAtUs, std::uint64_t heldSinceUs) const;
+    // When a frame of `bytes` held back by the budget may go, unchanged display assumed.
+    std::uint64_t HeldFrameAt(std::size_t bytes, std::uint64_t changedAtUs, std::uint64_t heldSinceUs) const;
 
     // A frame has to wait for the answers owed.
     bool Awaiting() const;
@@ -60,9 +87,14 @@ public:
 
 private:
     std::uint64_t AnswerWait() const;
+    std::int64_t Credit(std::uint64_t nowUs) const;
 
     bool acknowledges_ = false;
     bool fellBack_ = false;
+    bool budgeted_ = false;
+    // The budget's bytes at creditAt_ (below nothing: a debt).
+    std::int64_t credit_ = kSilentBurstBytes;
+    std::uint64_t creditAt_ = 0;
     std::uint64_t roundTripUs_ = 0;
     std::size_t probeBytes_ = 0;
     std::uint64_t lastFrameAt_ = 0;

@@ -106,6 +106,7 @@ void TerminalPlatform::SetTraits(const TerminalTraits& traits) {
     AppendRestoreBytes(traits_, true, restoreAfterCut_);
     session_.SetRestoreBytes(crashRestoreCut_ ? restoreAfterCut_ : restore_);
     decoder_.SetCp437(traits_.charset == Charset::Cp437);
+    writer_.SetOptions({.repeats = traits_.repeats});
     if (looksChange) {
         writer_.SetTraits(traits_);
         repaint_ = true;
@@ -127,6 +128,8 @@ void TerminalPlatform::ProbeStepped() {
         ProbeResult asIfOver = probe_.result();
         asIfOver.over = true;
         SetTraits(TraitsOf(environment_, asIfOver));
+        // Silent so far: its frames go by the budget until answers, if any, come.
+        pacer_.Acknowledged(false, 0, 0);
     }
     if (probe_.trialDue()) {
         if (PaletteTrialWorthwhile(environment_, probe_.result())) {
@@ -236,6 +239,7 @@ void TerminalPlatform::Pump(std::uint64_t deadline) {
     earliest(decoder_.Deadline());
     if (holding_) earliest(scoutDecoder_.Deadline());
     if ((repaint_ || source_->Changed()) && FrameMayGo()) earliest(pacer_.nextFrameAt());
+    if (frameHeld_ && FrameMayGo()) earliest(std::max(pacer_.nextFrameAt(), pacer_.HeldFrameAt(heldBytes_, changedAt_, heldSince_)));
     earliest(probe_.Deadline());
     if (!probeEnded_ && !guessTaken_) earliest(probeOpenedAt_ + kGuessStandsUs);
     if (FirstPaintWaits()) earliest(probeOpenedAt_ + kFirstPaintWaitUs);
@@ -396,7 +400,7 @@ void TerminalPlatform::TakeControlString(char introducer, std::string_view body)
     probe_.ControlString(introducer, body);
 }
 
-void TerminalPlatform::RenderIfDue(bool now) {
+void TerminalPlatform::RenderIfDue(bool now, bool last) {
     if (!started_) return;
     if (!output_.Idle()) {
         // The terminal has not taken the last frame yet; a newer one waits for it.
@@ -404,11 +408,21 @@ void TerminalPlatform::RenderIfDue(bool now) {
         if (!output_.Idle()) return;
     }
     if (pacer_.Awaiting() || FirstPaintWaits()) return;
-    if (!repaint_ && !takeOver_ && !source_->Changed()) return;
+    const bool changed = source_->Changed();
+    if (!repaint_ && !takeOver_ && !changed && !frameHeld_) return;
     const std::uint64_t t = Now();
     if (!now && !pacer_.IntervalPassed(t)) return;
-    std::string& out = output_.Queue();
-    const std::size_t before = out.size();
+    if (changed) {
+        source_->Take(frame_);
+        changedAt_ = t;
+    }
+    // A caller that shows nothing of its line is sent the frames between within a budget:
+    // the frame is made, and taken back where it would overspend.
+    const bool budgeted = pacer_.budgeted() && !tooSmall_ && !last;
+    if (budgeted) writerBefore_ = writer_;
+    const bool wasRepaint = repaint_, wasTakeOver = takeOver_;
+    std::string& out = frameBytes_;
+    out.clear();
     if (takeOver_) {
         takeOver_ = false;
         out += TakeOverBytes(traits_);
@@ -419,7 +433,6 @@ void TerminalPlatform::RenderIfDue(bool now) {
         writer_.Invalidate();
         out += "\x1b[0m\x1b[H\x1b[2J";
     }
-    source_->Take(frame_);
     if (tooSmall_) {
         // The notice stands still while the run goes on underneath: it is written again
         // only when the size changes.
@@ -433,9 +446,20 @@ void TerminalPlatform::RenderIfDue(bool now) {
     } else {
         writer_.Render(frame_, out);
     }
-    const std::size_t bytes = out.size() - before;
+    const std::size_t bytes = out.size();
+    if (budgeted && bytes != 0 && !pacer_.MaySend(t, bytes, changedAt_, frameHeld_ ? heldSince_ : t)) {
+        writer_ = writerBefore_;
+        repaint_ = wasRepaint;
+        takeOver_ = wasTakeOver;
+        if (!frameHeld_) heldSince_ = t;
+        frameHeld_ = true;
+        heldBytes_ = bytes;
+        return;
+    }
+    frameHeld_ = false;
+    output_.Queue() += out;
     const bool request = pacer_.acknowledges() && bytes != 0;
-    if (request) out += kAnswerRequest;
+    if (request) output_.Queue() += kAnswerRequest;
     pacer_.Sent(t, bytes, request);
     framedBytes_ += bytes;
     Flush();
@@ -486,7 +510,7 @@ void TerminalPlatform::Exit(int code) {
     // and what it has not read yet is dropped for the restore.
     bool stuck = !output_.Drain(kFinalDrainUs) || !CollectAnswers(kFinalAnswersUs);
     if (!stuck) {
-        RenderIfDue(true);
+        RenderIfDue(true, true);
         stuck = !output_.Drain(kFinalDrainUs) || !CollectAnswers(kFinalAnswersUs);
     }
     ending_ = true;

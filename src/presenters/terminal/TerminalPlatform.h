@@ -89,7 +89,8 @@ private:
     void Pump(std::uint64_t deadline);
     void HandleSignals();
     void ReadInput();
-    void RenderIfDue(bool now);
+    // `last`: the picture the run ends on, which goes whatever the budget says.
+    void RenderIfDue(bool now, bool last = false);
     void Flush();
     void QueryWindowSize();
     void EndProbe();
@@ -157,6 +158,15 @@ private:
     FramePacer pacer_;
 
     Frame frame_{};
+    // When the display last changed, and whether frame_ was held back by the byte budget
+    // (the terminal still shows an older one), since when. The writer's state before a budgeted frame,
+    // kept to go back to when the frame is held, and the frame's bytes.
+    std::uint64_t changedAt_ = 0;
+    bool frameHeld_ = false;
+    std::uint64_t heldSince_ = 0;
+    std::size_t heldBytes_ = 0;
+    FrameWriter writerBefore_{traits_};
+    std::string frameBytes_;
 };
 
 }  // namespace presenters::terminal

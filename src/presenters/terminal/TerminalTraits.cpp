@@ -56,6 +56,8 @@ struct KnownTerminal {
     bool ignoresPaletteSettings = false;
     // Draws CAN as a glyph where others cancel the sequence under way with it.
     bool drawsCancel = false;
+    // Takes REP, seen drawing a run of like cells from one glyph and CSI n b.
+    bool repeats = false;
     // The version the ways above were seen in.
     const char* seenIn = "";
 };
@@ -65,7 +67,7 @@ constexpr KnownTerminal kKnownTerminals[] = {
      .seenIn = "xterm.js 5.3"},
     // Grows only with its window operations allowed, and ignores the request otherwise.
     {.kind = TerminalKind::Xterm, .versionPrefix = "xterm(", .secondaryType = 41, .growsWindow = true,
-     .seenIn = "xterm 379, 388"},
+     .repeats = true, .seenIn = "xterm 379, 388"},
     {.kind = TerminalKind::Vte, .versionPrefix = "vte(", .secondaryType = 65, .growsWindow = true,
      .seenIn = "VTE 0.70 (7000), 0.76 (7600)"},
     // Sets its pty's size and keeps its window, so it is never asked to grow; answers the
@@ -84,6 +86,17 @@ constexpr KnownTerminal kKnownTerminals[] = {
      .cursorStyle = false, .seenIn = "GNU screen 4.9"},
     {.kind = TerminalKind::WezTerm, .versionPrefix = "wezterm ", .seenIn = "WezTerm 20230712"},
     {.kind = TerminalKind::Foot, .versionPrefix = "foot(", .seenIn = "foot 1.13, 1.16"},
+    // PuTTY and pterm: 24-bit SGR whatever TERM says (TERM=xterm by default); its palette
+    // answers the queries and ignores every setting, which the trial finds. No cursor style
+    // seen taken.
+    {.kind = TerminalKind::Putty, .secondaryType = 0, .secondaryVersion = 136, .cursorStyle = false,
+     .seenIn = "pterm 0.78"},
+    // Named by ZUTTY_VERSION alone; 24-bit SGR shown exactly, its palette settings ignored.
+    {.kind = TerminalKind::Zutty, .cursorStyle = false, .seenIn = "zutty 0.14"},
+    // SyncTERM names its emulation in its primary attributes (CSI = 67;84;101;114;109;rev c):
+    // a CP437 board client of 16 colours, no xterm modes. From its CTerm documentation.
+    {.kind = TerminalKind::SyncTerm, .versionPrefix = "cterm(", .trueColour = false, .cursorStyle = false,
+     .seenIn = "SyncTERM's CTerm documentation"},
 };
 
 const KnownTerminal* Known(TerminalKind kind) {
@@ -103,6 +116,7 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
     TerminalEnvironment env;
     env.term = Variable("TERM");
     env.colorterm = Variable("COLORTERM");
+    env.zuttyVersion = Variable("ZUTTY_VERSION");
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         env.locale = Variable(name);
         if (!env.locale.empty()) break;
@@ -123,7 +137,7 @@ TerminalKind KindOf(const TerminalEnvironment& env, const ProbeResult& probe) {
     // the attributes as the terminal it imitates.
     if (!probe.version.empty()) {
         for (const KnownTerminal& k : kKnownTerminals) {
-            if (StartsWithNoCase(probe.version, k.versionPrefix)) return k.kind;
+            if (*k.versionPrefix != '\0' && StartsWithNoCase(probe.version, k.versionPrefix)) return k.kind;
         }
     }
     if (probe.secondaryType >= 0) {
@@ -134,6 +148,8 @@ TerminalKind KindOf(const TerminalEnvironment& env, const ProbeResult& probe) {
         }
     }
     if (env.term == "xterm-kitty") return TerminalKind::Kitty;
+    // Last: a terminal started from zutty's shell inherits the variable.
+    if (!env.zuttyVersion.empty()) return TerminalKind::Zutty;
     return TerminalKind::Unknown;
 }
 
@@ -173,6 +189,7 @@ TerminalTraits TraitsOf(const TerminalEnvironment& env, const ProbeResult& probe
     t.growsWindow = xtermClass && known != nullptr && known->growsWindow;
     t.acknowledges = probe.acknowledged;
     t.drawsCancel = known != nullptr && known->drawsCancel;
+    t.repeats = xtermClass && known != nullptr && known->repeats;
     return t;
 }
 

@@ -22,7 +22,9 @@ enum class ColourMode { TrueColour, Colour256, Colour16, LinuxPalette, IndexedPa
 enum class Charset { Utf8, Cp437 };
 
 // The terminals whose ways are known, from what they say of themselves.
-enum class TerminalKind { Unknown, Xterm, Vte, Konsole, Kitty, Mlterm, Tmux, Screen, XtermJs, WezTerm, Foot };
+enum class TerminalKind {
+    Unknown, Xterm, Vte, Konsole, Kitty, Mlterm, Tmux, Screen, XtermJs, WezTerm, Foot, Putty, Zutty, SyncTerm
+};
 
 struct TerminalTraits {
     ColourMode colours = ColourMode::TrueColour;
@@ -40,6 +42,8 @@ struct TerminalTraits {
     bool growsWindow = false;
     // Draws CAN as a shaded block where others cancel the sequence under way with it.
     bool drawsCancel = false;
+    // Takes REP (CSI n b), the glyph before it repeated: a run of like cells costs a few bytes.
+    bool repeats = false;
     // The cursor's style as the terminal reported it, given back on the way out; -1 where it
     // did not say (then the terminal's default, ESC [ 0 q).
     int cursorShape = -1;
@@ -54,6 +58,8 @@ struct TerminalEnvironment {
     std::string term;
     std::string colorterm;
     std::string locale;  // the first of LC_ALL, LC_CTYPE and LANG that is set and not empty
+    // ZUTTY_VERSION: zutty names itself in its environment alone.
+    std::string zuttyVersion{};
 
     static TerminalEnvironment FromProcess();
 };

@@ -1,23 +1,91 @@
 #!/usr/bin/python3
-"""The page to keep: the site's index.html with its style, its script, the program (its wasm
-inside, as the single-file link makes it) and the demo module inside, one file that runs
-when opened from disk, where a page may fetch nothing.
+"""The page's script and the page to keep.
 
-  MakeSingleFile.py SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML"""
+  MakeSingleFile.py join MODULES_FOLDER OUTPUT_JS
+      the page's ES modules (zyphgen-page.js and what it imports) joined into one module, which
+      the site serves: one request instead of a chain of imports, whose round trips put the
+      first picture later.
+  MakeSingleFile.py page SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML
+      the site's index.html with its style, that script, the program (its wasm inside, as the
+      single-file link makes it) and the demo module inside: one file that runs when opened
+      from disk, where a page may fetch nothing."""
 
 import base64
 import os
+import re
 import sys
 
+ENTRY = "zyphgen-page.js"
+IMPORT = re.compile(r"^import\s*\{[^}]*\}\s*from\s*'\./([\w.-]+\.js)';\s*$", re.M)
+EXPORT = re.compile(r"^export (?=(const|let|function|class|async function) )", re.M)
+DECLARATION = re.compile(r"^(?:const|let|function|class|async function)\s+(\w+)", re.M)
 
-def inline_script(text):
+# What the kept file says where its scripts cannot run: served by a site whose policy
+# refuses what is inline, it shows only its markup.
+SINGLE_CANNOT_RUN = (
+    '<p id="cannot-run">zyphgen runs in the page as a program of its own, and its scripts did not\n'
+    "    run here. This is the page made to be kept, with its program inside: it runs when opened\n"
+    "    from disk. A site whose Content-Security-Policy refuses scripts inside a page cannot run it;\n"
+    "    such a site serves the page's own folder instead. A browser with JavaScript or WebAssembly\n"
+    "    turned off runs neither.</p>")
+
+
+def inline_script(text, kind=""):
     # Inside <script>, only "</script" ends the element; the glue and the page never need it
     # verbatim, so writing it as "<\/script" keeps the text's meaning.
-    return "<script>\n" + text.replace("</script", "<\\/script") + "\n</script>"
+    return "<script%s>\n" % kind + text.replace("</script", "<\\/script") + "\n</script>"
+
+
+def joined_modules(read):
+    """The modules the entry imports, each once, before those that import them, as one module:
+    their imports gone (every name is then in the one scope) and their exports plain."""
+    order, seen = [], set()
+
+    def visit(name, path):
+        if name in path:
+            sys.exit("the page's modules import each other in a circle: " + " -> ".join(path + [name]))
+        if name in seen:
+            return
+        seen.add(name)
+        text = read(name)
+        if re.search(r"^import\s*\{[^}]*\bas\b", text, re.M):
+            sys.exit(name + " renames what it imports, which one scope cannot hold")
+        for dependency in IMPORT.findall(text):
+            visit(dependency, path + [name])
+        order.append((name, text))
+
+    visit(ENTRY, [])
+    declared = {}
+    parts = []
+    for name, text in order:
+        body = EXPORT.sub("", IMPORT.sub("", text))
+        for declaration in DECLARATION.findall(body):
+            if declaration in declared:
+                sys.exit("%s and %s both declare %s, which one scope cannot hold" % (declared[declaration], name, declaration))
+            declared[declaration] = name
+        if re.search(r"^\s*(import|export)\b", body, re.M):
+            sys.exit(name + " has an import or export this joining does not read")
+        parts.append("// " + name + "\n" + body.strip() + "\n")
+    return [name for name, _ in order], "\n".join(parts)
+
+
+def write(output, text):
+    with open(output + ".part", "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(output + ".part", output)
+
+
+def join(folder, output):
+    def read(name):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            return f.read()
+    write(output, joined_modules(read)[1])
 
 
 def main():
-    site, program, output = sys.argv[1:4]
+    if sys.argv[1] == "join":
+        return join(*sys.argv[2:4])
+    site, program, output = sys.argv[2:5]
 
     def read(name):
         with open(os.path.join(site, name), encoding="utf-8") as f:
@@ -32,20 +100,21 @@ def main():
         with open(demo_path, "rb") as f:
             demo = base64.b64encode(f.read()).decode("ascii")
 
+    cannot_run = re.search(r'<p id="cannot-run">.*?</p>', html, re.S)
+    if not cannot_run:
+        sys.exit("index.html no longer holds its cannot-run words")
     replacements = [
-        ('<link rel="preload" href="zyphgen.wasm" as="fetch" type="application/wasm" crossorigin>\n', ""),
+        (cannot_run.group(0), SINGLE_CANNOT_RUN),
         ('<link rel="stylesheet" href="zyphgen-page.css">', "<style>\n" + read("zyphgen-page.css") + "</style>"),
         ('<script src="zyphgen.js" defer></script>',
          '<script type="application/octet-stream" id="demo-module">' + demo + "</script>\n" + inline_script(glue)),
-        ('<script src="zyphgen-page.js" defer></script>', inline_script(read("zyphgen-page.js"))),
+        ('<script type="module" src="zyphgen-page.js"></script>', inline_script(read(ENTRY), ' type="module"')),
     ]
     for old, new in replacements:
         if old not in html:
             sys.exit("index.html no longer holds %r" % old)
         html = html.replace(old, new)
-    with open(output + ".part", "w", encoding="utf-8") as f:
-        f.write(html)
-    os.replace(output + ".part", output)
+    write(output, html)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "presenters/web/WebKeys.h"
 
+#include <string_view>
+
 #include "pc/Utf8.h"
 
 namespace presenters::web {
@@ -31,14 +33,18 @@ pc::NamedKey NamedKeyOf(std::string_view name) {
     return pc::NamedKey::None;
 }
 
-// Ctrl with a key the browser acts on: V, its paste, which comes back as text;
+// Ctrl with a key the browser acts on: V, its paste, which comes back as text; its address
+// bar, tabs, windows, reload, find, print and save (L, T, N, W, R, F, P, S), which a visitor
+// must not lose to the program (Ctrl+L and an address typed would end the run);
 // Ctrl+Shift+letter, its tools and a hard reload; Ctrl with a digit or sign but Ctrl+2 (the
-// PC's Ctrl+@), its zoom (plus, minus, 0) and its tabs. The PC's control characters come
-// from Ctrl+letter alone.
+// PC's Ctrl+@), its zoom (plus, minus, 0) and its tabs. The PC keeps its other control
+// characters, Ctrl+C its break among them.
 bool BrowsersCtrlKey(char32_t character, bool shift) {
     const bool letter = (character >= U'a' && character <= U'z') || (character >= U'A' && character <= U'Z');
-    if (character == U'v' || character == U'V') return true;
-    if (letter) return shift;
+    if (letter) {
+        const char32_t lower = character | 0x20;
+        return shift || std::u32string_view(U"vltnwrfps").find(lower) != std::u32string_view::npos;
+    }
     return character != U'2' && character != U'@';
 }
 
@@ -61,6 +67,13 @@ pc::KeyResult TranslateKey(std::string_view key, std::string_view code, Modifier
     // F5 reloads the page; the program gives the key no meaning, and leaving it to the
     // browser is what a visitor expects (the page asks first when a run would be lost).
     if (press.named == pc::NamedKey::F5 && !m.shift && !m.ctrl && !m.alt) return {pc::KeyAction::NotOurs, 0};
+    // F6 is the page's own (it moves between the screen and the page's controls); Ctrl+Tab
+    // moves between the browser's tabs, Alt+Left and Alt+Right back and forward.
+    if (press.named == pc::NamedKey::F6 && !m.shift && !m.ctrl && !m.alt) return {pc::KeyAction::NotOurs, 0};
+    if (press.named == pc::NamedKey::Tab && m.ctrl) return {pc::KeyAction::NotOurs, 0};
+    if ((press.named == pc::NamedKey::Left || press.named == pc::NamedKey::Right) && m.alt && !m.ctrl) {
+        return {pc::KeyAction::NotOurs, 0};
+    }
     if (!press.pause && press.named == pc::NamedKey::None) {
         // A name longer than one character is a key the PC lacks (or a modifier alone).
         std::string_view rest = key;

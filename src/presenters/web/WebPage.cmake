@@ -9,15 +9,29 @@ add_library(zyph_web OBJECT WebPlatform.cpp WebAudioOutput.cpp)
 zyph_layer(zyph_web presenters/web)
 target_link_libraries(zyph_web PUBLIC zyph_web_keys zyph_picture zyph_sound_core PRIVATE zyph_warnings)
 
-# The page's own files, copied beside the program.
-set(ZYPH_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/site/index.html ${CMAKE_CURRENT_SOURCE_DIR}/site/zyphgen-page.js
-  ${CMAKE_CURRENT_SOURCE_DIR}/site/zyphgen-page.css)
+# The page's markup and style, copied beside the program; its script's modules, with the
+# script's side of the interface with the program written from PageInterface.h, joined into
+# the one module the site serves.
+set(modules ${CMAKE_BINARY_DIR}/page-modules)
+file(GLOB ZYPH_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/*.html ${CMAKE_CURRENT_SOURCE_DIR}/site/*.css)
+file(GLOB ZYPH_PAGE_MODULES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/*.js)
 foreach(file ${ZYPH_PAGE_FILES})
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${site}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${site}/${name}
     DEPENDS ${file})
   list(APPEND page_outputs ${site}/${name})
 endforeach()
+find_program(ZYPH_WEB_PYTHON NAMES python3 REQUIRED)
+add_custom_command(OUTPUT ${site}/zyphgen-page.js
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${modules}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${modules}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZYPH_PAGE_MODULES} ${modules}
+  COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeInterface.py ${CMAKE_CURRENT_SOURCE_DIR}/PageInterface.h
+    ${modules}/page-interface.js
+  COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py join ${modules} ${site}/zyphgen-page.js
+  DEPENDS ${ZYPH_PAGE_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}/MakeInterface.py ${CMAKE_CURRENT_SOURCE_DIR}/PageInterface.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py)
+list(APPEND page_outputs ${site}/zyphgen-page.js)
 
 # The demo module, made by the same tool as for the terminal, run under node with the real
 # file system.
@@ -32,9 +46,8 @@ target_link_options(XbinEmbed PRIVATE -sNODERAWFS -sENVIRONMENT=node)
 
 # The page to keep: index.html with its style, its scripts, the program and the demo module
 # inside, one file that runs when opened from disk.
-find_program(ZYPH_WEB_PYTHON NAMES python3 REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zyphgen.html
-  COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py ${site} ${single}/zyphgen.js
+  COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py page ${site} ${single}/zyphgen.js
     ${CMAKE_BINARY_DIR}/zyphgen.html
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py zyphgen_web_single ${page_outputs} ${site}/demo.mod)
 

@@ -1,0 +1,103 @@
+"""What a blind visitor hears: the page in a shown Chromium with Orca reading it through
+espeak-ng (listener.Desk), typed at with xdotool as a person types, Orca's speech read from
+its debug log. The checks are about what a listener hears, measured in seconds of speech
+at espeak-ng's default rate."""
+
+import os
+import re
+import time
+import unittest
+
+from support import listener
+from support.browser import SITE, Page, Server
+from support.clients import needs
+
+
+def setUpModule():
+    if not os.path.exists(os.path.join(SITE, "index.html")):
+        raise unittest.SkipTest("the page is not built in %s (scripts/web.sh build makes it)" % SITE)
+
+
+# Four letters or more, each alone: a word spelled out.
+SPELLED = re.compile(r"(?:\b\w\b ){3,}\b\w\b")
+
+
+@needs("orca", "Xvfb", "xdotool", "unshare", "nsenter", "dbus-daemon", "speech-dispatcher", package="orca")
+class WithOrca(unittest.TestCase):
+    def setUp(self):
+        self.desk = listener.Desk()
+        self.addCleanup(self.desk.close)
+        self.server = Server()
+        self.addCleanup(self.server.close)
+        self.page = Page(self.desk.browser, self.server.url)
+        # Into the page as a person does: a click on the screen.
+        self.desk.xdotool("mousemove", "500", "300", "click", "1")
+        time.sleep(1.5)
+
+    def hear(self, keys, settle=2.5, delay=250):
+        """What Orca says from typing `keys` (xdotool key names) until it has been quiet for
+        a moment."""
+        mark = self.desk.mark()
+        for key in keys:
+            self.desk.xdotool("key", "--delay", str(delay), key)
+        deadline = time.monotonic() + 15
+        heard = []
+        while time.monotonic() < deadline:
+            time.sleep(settle)
+            now = self.desk.said_since(mark)
+            if now == heard and now:
+                break
+            heard = now
+        return [text for _, text in heard]
+
+    def heard_before(self, utterances, words):
+        """The seconds of speech before `words` are heard, or None if they never are."""
+        spoken = []
+        for text in utterances:
+            at = text.find(words)
+            if at >= 0:
+                return listener.seconds_to_hear(spoken + [text[:at]])
+            spoken.append(text)
+        return None
+
+    def test_the_menu_the_closing_screen_and_a_form_as_heard(self):
+        self.hear(["n"])
+        menu = self.hear(["space"])
+        before = self.heard_before(menu, "1 member application")
+        self.assertIsNotNone(before, menu)
+        self.assertLessEqual(before, 3, menu)
+        for text in menu:
+            self.assertIsNone(SPELLED.search(text), text)
+
+        # A form: each field by its own label, never the other column's.
+        form = self.hear(["1"])
+        self.assertTrue(any(t.startswith("alias, empty") for t in form), form)
+        typed = self.hear(["M", "1"], delay=700)
+        # The page adds nothing to what the screen reader's own key echo says; where Orca
+        # hears the keyboard here, that echo is the one time each is heard.
+        echo = 1 if self._orca_hears_keys() else 0
+        self.assertEqual(sum(t.strip().lower() == "m" for t in typed), echo, typed)
+        self.assertEqual(sum(t.strip() == "1" for t in typed), echo, typed)
+        self.assertEqual(self.hear(["BackSpace"]), ["deleted 1"])
+        self.assertEqual(self.hear(["Return"]), ["realname, empty"])
+        moved = self.hear(["Return"] * 7 + ["Tab"])
+        for text in moved:
+            self.assertNotIn("alias", text)
+
+    def test_the_closing_screen_is_heard_within_10_seconds(self):
+        self.hear(["n"])
+        self.hear(["space"])
+        closing = self.hear(["Escape"])
+        before = self.heard_before(closing, "please give all the answer files new names")
+        self.assertIsNotNone(before, closing)
+        self.assertLessEqual(before, 10, closing)
+        for text in closing:
+            self.assertIsNone(SPELLED.search(text), text)
+
+    def _orca_hears_keys(self):
+        with open(self.desk.log, encoding="utf-8", errors="replace") as f:
+            return "KEYBOARD EVENT" in f.read()
+
+
+if __name__ == "__main__":
+    unittest.main()
