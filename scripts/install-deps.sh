@@ -42,8 +42,9 @@ test_packages=(
   xterm:/usr/bin/xterm mlterm?:/usr/bin/mlterm
   rxvt-unicode:/usr/bin/urxvt stterm:/usr/bin/stterm zutty:/usr/bin/zutty alacritty:/usr/bin/alacritty
   xfce4-terminal:/usr/bin/xfce4-terminal pterm:/usr/bin/pterm dbus-daemon:/usr/bin/dbus-run-session
-  # the window's D-Bus test watches the program's system calls
-  strace:/usr/bin/strace
+  # the window's D-Bus test watches the program's system calls; the Wayland tests see the
+  # program's connection to the compositor with ss (a minimal Debian has no iproute2)
+  strace:/usr/bin/strace iproute2:/usr/bin/ss
   systemd:/usr/bin/systemd-socket-activate     # the door's units: systemd-analyze, socket activation
 )
 

@@ -24,8 +24,18 @@ echo "Building zyphgen in build/ (the first build takes a while) ..." >&2
 # A build/ made before (by the plain cmake commands, say) keeps its generator.
 generator=(-G Ninja)
 [ -f "$top/build/CMakeCache.txt" ] && generator=()
-cmake -S "$top" -B "$top/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZYPH_TESTS=OFF >/dev/null
-cmake --build "$top/build" --target zyphgen make_demo_module >/dev/null
+# Quiet when it works; when it does not, what CMake and the compiler said is shown (the
+# compiler's errors come on standard output, which would otherwise be thrown away).
+quiet() {
+  local log
+  if ! log="$("$@" 2>&1)"; then
+    printf '%s\n' "$log" >&2
+    echo "run.sh: the build failed (above: what it said); build/ is kept as it is" >&2
+    exit 1
+  fi
+}
+quiet cmake -S "$top" -B "$top/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZYPH_TESTS=OFF
+quiet cmake --build "$top/build" --target zyphgen make_demo_module
 mkdir -p "$top/run"
 # The module file's name is the three CP437 bytes FFh 2Eh FFh.
 module="$top/run/"$'\xff.\xff'
