@@ -13,6 +13,7 @@ import urllib.request
 
 import websocket
 
+from support import processes
 from support.site import PROBE, SITE, STRICT_CSP, TOP, Server  # noqa: F401  (the page's tests take them from here)
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -134,12 +135,7 @@ class Browser:
         try:
             self.ws.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            processes.stop(self.process)
             shutil.rmtree(self.profile, ignore_errors=True)
 
 

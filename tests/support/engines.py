@@ -16,6 +16,7 @@ import urllib.request
 
 import websocket
 
+from support import processes
 from support.browser import FILE_JS, PIXELS_JS, PROBE, Picture
 from support.xserver import XServer
 
@@ -111,12 +112,7 @@ class Firefox:
                     pass
                 self.ws.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            processes.stop(self.process, 20)
             shutil.rmtree(self.home, ignore_errors=True)
 
 
@@ -190,12 +186,7 @@ class WebKit:
                     pass
         finally:
             if getattr(self, "driver", None):
-                self.driver.terminate()
-                try:
-                    self.driver.wait(20)
-                except subprocess.TimeoutExpired:
-                    self.driver.kill()
-                    self.driver.wait()
+                processes.stop(self.driver, 20)
             if getattr(self, "x", None):
                 self.x.stop()
             shutil.rmtree(self.home, ignore_errors=True)

@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import time
 
+from support import processes
 from support.browser import Browser
 
 ORCA = shutil.which("orca")
@@ -122,13 +123,10 @@ class Desk:
             # itself waits for it and pays no heed to a plain terminate.
             try:
                 os.kill(self._inside(), 9)
+                asked = True
             except (OSError, IndexError, ValueError):
-                self.process.terminate()
-            try:
-                self.process.wait(20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                asked = False
+            processes.stop(self.process, 20, asked)
             shutil.rmtree(self.home, ignore_errors=True)
 
 

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import time
 
-from support import xwindow
+from support import processes, xwindow
 
 
 class XServer:
@@ -58,12 +58,7 @@ class XServer:
     def stop(self):
         for proc in (self.manager, self.proc):
             if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+                processes.stop(proc)
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None

@@ -22,7 +22,7 @@ void AppendPaletteQuery(int index, std::string& out);
 void AppendPaletteSetting(int index, std::string_view colour, std::string& out);
 std::string PaletteColourText(pc::Rgb c);  // "#rrggbb"
 
-// The colour of an X colour specification as terminals answer with it: rgb:h/h/h with one
+// The colour of an X colour name as terminals answer with it: rgb:h/h/h with one
 // to four hex digits a component, or #rgb, #rrggbb, #rrrrggggbbbb; each component's top 8
 // bits. Empty for anything else.
 std::optional<pc::Rgb> ColourOf(std::string_view text);
