@@ -139,6 +139,19 @@ class Browser:
             shutil.rmtree(self.profile, ignore_errors=True)
 
 
+def wait_until(js, expression, timeout, what, pause):
+    """`expression`'s first true value in the page `js` evaluates in, asked every `pause`
+    seconds for up to `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = js(expression)
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for %s" % (what or expression))
+        time.sleep(pause)
+
+
 class Page:
     """The page loaded in a browser, as a person at it sees and types."""
 
@@ -162,14 +175,7 @@ class Page:
         return self.b.evaluate(expression)
 
     def wait_for(self, expression, timeout=10.0, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.js(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s" % (what or expression))
-            time.sleep(0.02)
+        return wait_until(self.js, expression, timeout, what, 0.02)
 
     # Keys, as the browser's own trusted events.
     def press(self, name, modifiers=0):

@@ -17,7 +17,7 @@ import urllib.request
 import websocket
 
 from support import processes
-from support.browser import FILE_JS, PIXELS_JS, PROBE, Picture
+from support.browser import FILE_JS, PIXELS_JS, PROBE, Picture, wait_until
 from support.xserver import XServer
 
 FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
@@ -203,14 +203,7 @@ class EnginePage:
         return self.engine.evaluate(expression)
 
     def wait_for(self, expression, timeout=15.0, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.js(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s" % (what or expression))
-            time.sleep(0.05)
+        return wait_until(self.js, expression, timeout, what, 0.05)
 
     def wait_for_start(self):
         self.wait_for("typeof zyphgenPage === 'object' && (zyphgenPage.firstPictureAt !== null"
