@@ -195,6 +195,18 @@ def throttled_reader(pipe, rate, stop):
         taken += len(data)
 
 
+def xmp_pulse_window(module, seconds, server):
+    proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "pulseaudio", module],
+                            env=dict(os.environ, **server.env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        return window(proc.pid, seconds, time.sleep)
+    finally:
+        proc.kill()
+        proc.wait()
+
+
 def xmp_window(module, seconds, rate=48000 * 4):
     proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "file", "-o", "-", module],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -212,14 +224,33 @@ def xmp_window(module, seconds, rate=48000 * 4):
         proc.stdout.close()
 
 
-def zyphgen_window(folder, seconds):
-    with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
+def thread_wakes(pid):
+    """Each thread's wake-ups so far, by its name."""
+    found = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            continue
+        name = "%s %s" % (fields["Name"].strip(), tid)
+        found[name] = int(fields["voluntary_ctxt_switches"])
+    return found
+
+
+def zyphgen_window(folder, seconds, env=None, per_thread=None):
+    with Session(cwd=folder, env=env or {"SDL_AUDIODRIVER": "dummy"}) as s:
         s.wait_text(26, 5, PROMPT)
         s.send("y")
         s.send(" ")
         s.wait_text(16, 14, "[ 1 ]  member application")
         s.pump(1.0)
+        before = thread_wakes(s.proc.pid)
         share = window(s.proc.pid, seconds, s.pump)
+        if per_thread is not None:
+            after = thread_wakes(s.proc.pid)
+            for name, count in after.items():
+                per_thread.setdefault(" ".join(name.split()[:-1]), []).append((count - before.get(name, 0)) / seconds)
         s.send("x")
         s.wait_exit()
     return share
@@ -237,12 +268,22 @@ def music_figures(maker, rounds, seconds):
     try:
         module = os.path.join(folder.encode(), MODULE_NAME)
         subprocess.run([maker, module], check=True)
-        ours, theirs, paced = [], [], []
+        ours, theirs, paced, threads = [], [], [], {}
         for _ in range(rounds):
-            ours.append(zyphgen_window(folder, seconds))
+            ours.append(zyphgen_window(folder, seconds, per_thread=threads))
             theirs.append(xmp_window(module, seconds))
             paced.append(xmp_window(module, seconds, DUMMY_PACE * 4))
-        return ours, theirs, paced
+        # Both through a sound server, as a desktop plays them.
+        pulse_ours, pulse_theirs = [], []
+        if shutil.which("pulseaudio") and shutil.which("parec"):
+            server = SoundServer()
+            try:
+                for _ in range(rounds):
+                    pulse_ours.append(zyphgen_window(folder, seconds, dict(server.env, SDL_AUDIODRIVER="pulseaudio")))
+                    pulse_theirs.append(xmp_pulse_window(module, seconds, server))
+            finally:
+                server.close()
+        return ours, theirs, paced, threads, pulse_ours, pulse_theirs
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -411,6 +452,16 @@ def print_music(figures, seconds):
     print(ROW % ("  xmp read at the dummy output's pace, 51,200 frames a second", "",
                  "%.3f" % statistics.median(paced), "%.2f" % (statistics.median(ours) / statistics.median(paced)),
                  "windows %s" % " ".join("%.2f" % (a / b) for a, b in zip(ours, paced))))
+    print(ROW % ("  the program's wake-ups a second, by thread", "", "", "", "  ".join(
+        "%s %.0f" % (name, statistics.median(counts)) for name, counts in sorted(figures[3].items()))))
+    pulse_ours, pulse_theirs = figures[4], figures[5]
+    if pulse_ours:
+        a, b = [f[0] for f in pulse_ours], [f[0] for f in pulse_theirs]
+        print(ROW % ("  both through PulseAudio (a null sink), % of a core", "%.3f" % statistics.median(a),
+                     "%.3f" % statistics.median(b), "%.2f" % (statistics.median(a) / statistics.median(b)),
+                     "windows %s" % " ".join("%.2f" % (x / y) for x, y in zip(a, b))))
+        print(ROW % ("  the same, wake-ups a second", "%.0f" % statistics.median(f[1] for f in pulse_ours),
+                     "%.0f" % statistics.median(f[1] for f in pulse_theirs), "", ""))
 
 
 # --- the page

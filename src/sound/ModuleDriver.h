@@ -100,8 +100,9 @@ private:
     std::atomic<unsigned> toneHz_{0};  // the last switch, which the tone ends up at
     // The switches of the tone, with their times, on their way to the output's thread. The
     // device takes a buffer at a time, so the tone can start no sooner than the next one;
-    // its end is put where its length says, not at a buffer's edge, so that 50 ms sound as
-    // 50 ms whatever the buffer.
+    // its end goes where its length says, not at a buffer's edge, when it comes before that
+    // frame is mixed, and at once when it comes later: a tone is never cut short, nor one
+    // shorter than a buffer lost.
     struct ToneSwitch {
         unsigned hz;
         std::int64_t at;  // ns

@@ -261,10 +261,10 @@ std::vector<std::pair<std::size_t, std::size_t>> Sounding(const std::vector<std:
 
 }  // namespace
 
-TEST(ModuleDriver, TheToneStartsAtTheNextBufferAndLastsAsLongAsItWasOnWhateverTheBuffer) {
-    // Switches at these times (ms) after a buffer of 512 frames went out; each buffer goes
-    // every 512 frames of the clock. The first switch starts at the next buffer; the others
-    // keep their distance from it, to the frame.
+TEST(ModuleDriver, TheToneStartsAtTheNextBufferAndEndsAtItsTimeOrAtOnceIfLate) {
+    // Switches at these times (ms); a buffer of 512 frames is mixed every 512 frames of the
+    // clock, from 0. The first switch starts at the next buffer; the others keep their
+    // distance from it, to the frame, unless their frame was mixed before they came.
     struct Case {
         std::vector<std::pair<double, unsigned>> switches;
         std::vector<std::pair<std::size_t, std::size_t>> heard;  // frames from the first buffer
@@ -273,6 +273,9 @@ TEST(ModuleDriver, TheToneStartsAtTheNextBufferAndLastsAsLongAsItWasOnWhateverTh
         {{{1, 440}, {51, 0}}, {{512, 512 + 2400}}},                     // 50 ms, across buffers
         {{{1, 440}, {3, 0}}, {{512, 512 + 96}}},                         // 2 ms, inside one buffer
         {{{1, 440}, {21, 0}, {31, 880}, {41, 0}}, {{512, 1472}, {1952, 2432}}},  // two, 10 ms apart
+        // On just before the buffer at 10.7 ms: the end, due at frame 2912, comes after the
+        // buffer holding that frame was mixed (at 53.3 ms), and goes with the next.
+        {{{10, 440}, {60, 0}}, {{512, 3072}}},
     };
     for (const Case& c : cases) {
         Module silent;
