@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The page's script and the page to keep.
 
-  MakeSingleFile.py join MODULES_FOLDER OUTPUT_JS
+  MakeSingleFile.py join MODULES_FOLDER OUTPUT_JS [TERSER]
       the page's ES modules (zyphgen-page.js and what it imports) joined into one module, which
       the site serves: one request instead of a chain of imports, whose round trips put the
-      first picture later.
+      first picture later; minified by TERSER when given (the page loads all of it before
+      its first picture).
   MakeSingleFile.py page SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML
       the site's index.html with its style, that script, the program (its wasm inside, as the
       single-file link makes it) and the demo module inside: one file that runs when opened
@@ -13,6 +14,7 @@
 import base64
 import os
 import re
+import subprocess
 import sys
 
 ENTRY = "zyphgen-page.js"
@@ -75,16 +77,28 @@ def write(output, text):
     os.replace(output + ".part", output)
 
 
-def join(folder, output):
+def minified(text, terser):
+    """The module with its names mangled and its code compressed: its scope is its own, so
+    every name in it may change; property names stay (the program's runtime and the page's
+    elements are reached through them)."""
+    done = subprocess.run([terser, "--module", "--compress", "passes=2", "--mangle"], input=text,
+                          capture_output=True, text=True, encoding="utf-8")
+    if done.returncode != 0 or not done.stdout.strip():
+        sys.exit("terser could not minify the page's script:\n" + done.stderr)
+    return done.stdout
+
+
+def join(folder, output, terser=None):
     def read(name):
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             return f.read()
-    write(output, joined_modules(read)[1])
+    text = joined_modules(read)[1]
+    write(output, minified(text, terser) if terser else text)
 
 
 def main():
     if sys.argv[1] == "join":
-        return join(*sys.argv[2:4])
+        return join(*sys.argv[2:5])
     site, program, output = sys.argv[2:5]
 
     def read(name):

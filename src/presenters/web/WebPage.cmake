@@ -22,13 +22,15 @@ foreach(file ${ZYPH_PAGE_FILES})
   list(APPEND page_outputs ${site}/${name})
 endforeach()
 find_program(ZYPH_WEB_PYTHON NAMES python3 REQUIRED)
+find_program(ZYPH_WEB_TERSER NAMES terser REQUIRED)
 add_custom_command(OUTPUT ${site}/zyphgen-page.js
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${modules}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${modules}
   COMMAND ${CMAKE_COMMAND} -E copy ${ZYPH_PAGE_MODULES} ${modules}
   COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeInterface.py ${CMAKE_CURRENT_SOURCE_DIR}/PageInterface.h
     ${modules}/page-interface.js
-  COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py join ${modules} ${site}/zyphgen-page.js
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+    ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py join ${modules} ${site}/zyphgen-page.js ${ZYPH_WEB_TERSER}
   DEPENDS ${ZYPH_PAGE_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}/MakeInterface.py ${CMAKE_CURRENT_SOURCE_DIR}/PageInterface.h
     ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py)
 list(APPEND page_outputs ${site}/zyphgen-page.js)
