@@ -6,6 +6,8 @@
       the site serves: one request instead of a chain of imports, whose round trips put the
       first picture later; minified by TERSER when given (the page loads all of it before
       its first picture).
+  MakeSingleFile.py css INPUT_CSS OUTPUT_CSS
+      the page's style without its comments and layout whitespace.
   MakeSingleFile.py page SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML
       the site's index.html with its style, that script, the program (its wasm inside, as the
       single-file link makes it) and the demo module inside: one file that runs when opened
@@ -96,9 +98,24 @@ def join(folder, output, terser=None):
     write(output, minified(text, terser) if terser else text)
 
 
+def minified_css(text):
+    """The style as the browser reads it: comments out, every run of blanks one space, none
+    next to the braces, semicolons and commas or after a colon (where CSS gives them no
+    meaning). The style holds no strings, which this would not know to leave alone."""
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    if re.search(r"[\"']", text):
+        sys.exit("the page's style holds a string, which its minifying does not read")
+    text = re.sub(r"\s+", " ", text)
+    text = re.sub(r" ?([{};,]) ?", r"\1", text).replace(": ", ":")
+    return text.replace(";}", "}").strip() + "\n"
+
+
 def main():
     if sys.argv[1] == "join":
         return join(*sys.argv[2:5])
+    if sys.argv[1] == "css":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            return write(sys.argv[3], minified_css(f.read()))
     site, program, output = sys.argv[2:5]
 
     def read(name):
