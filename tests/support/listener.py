@@ -4,6 +4,7 @@ on, all in a PID namespace of their own, so that Orca, which allows one of itsel
 and ends the others it finds, sees only this desk's. What Orca says is read from its debug
 log, its SPEECH OUTPUT lines."""
 
+import collections
 import os
 import re
 import shutil
@@ -18,6 +19,8 @@ ORCA = shutil.which("orca")
 # espeak-ng's default rate, 175 words a minute, as characters a second: how long a text
 # takes to hear.
 CHARACTERS_A_SECOND = 175 * 6 / 60
+
+Utterance = collections.namedtuple("Utterance", "time text echo")
 
 DESK = r"""
 set -eu
@@ -100,16 +103,32 @@ class Desk:
         return os.path.getsize(self.log)
 
     def said_since(self, mark):
-        """What Orca said after `mark`: (time in seconds, text) for each utterance."""
+        """What Orca said after `mark`, each utterance as (time in seconds, text, echo): echo
+        is whether Orca said it while handling a key press itself (its key echo), not for
+        something the page or the browser did."""
         out = []
+        echo = False
         with open(self.log, encoding="utf-8", errors="replace") as f:
             f.seek(mark)
             for line in f:
-                m = re.match(r"(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'(?:\{.*\})?\s*$", line)
+                if line.startswith(("vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT", "^^^^^ PROCESS ATSPI_KEY_PRESSED_EVENT")):
+                    echo = line.startswith("v")
+                    continue
+                # A key's echo is logged as its name, a blank and the voice ('M ' {...});
+                # other speech as the text with the voice right after it ('...'{...}), or
+                # a list of voices.
+                m = re.match(r"(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)' ?(?:\{.*\}|\[.*\])?\s*$", line)
                 if m:
                     h, mi, s, text = m.groups()
-                    out.append((int(h) * 3600 + int(mi) * 60 + float(s), text))
+                    out.append(Utterance(int(h) * 3600 + int(mi) * 60 + float(s), text.strip(), echo))
         return out
+
+    def keys_since(self, mark):
+        """The keys Orca was told were pressed after `mark`, by their names (M, 1, BackSpace):
+        what reaches it from the keyboard through the accessibility bus."""
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            f.seek(mark)
+            return re.findall(r"^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '(.*)' \(\d+\) vvvvv$", f.read(), re.M)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True, stdout=subprocess.DEVNULL)
