@@ -151,3 +151,56 @@ class Desk:
 
 def seconds_to_hear(texts):
     return sum(len(t) for t in texts) / CHARACTERS_A_SECOND
+
+
+# One walk through the page, as docs/listening.md gives it: each step's title and its keys
+# (xdotool's names), typed a quarter of a second apart, or slowly where a person types so.
+WALK = [("n (no music)", ["n"]), ("space (to the menu)", ["space"]), ("3 (the modding request)", ["3"]),
+        ("M, 1 typed slowly", ["M", "1"]), ("Backspace", ["BackSpace"]), ("Enter (next field)", ["Return"]),
+        ("the other answers, each ended with Enter", ["Return"] * 7),
+        ("Esc at the menu (the closing screen)", ["Escape"])]
+SLOWLY = ("M, 1 typed slowly",)
+
+
+def hear(desk, keys, delay=250, settle=2.5):
+    """What Orca says from typing `keys` until it has been quiet for `settle` seconds (15 at
+    most), as Utterance."""
+    mark = desk.mark()
+    for key in keys:
+        desk.xdotool("key", "--delay", str(delay), key)
+    deadline = time.monotonic() + 15
+    heard = []
+    while time.monotonic() < deadline:
+        time.sleep(settle)
+        now = desk.said_since(mark)
+        if now == heard and now:
+            break
+        heard = now
+    return heard
+
+
+def transcript():
+    """The walk's transcript in docs/listening.md's form, for the page in build-web/site or
+    in ZYPHGEN_SITE (the page as it was, built elsewhere)."""
+    from support.browser import Page, Server
+    desk = Desk()
+    server = None
+    try:
+        server = Server()
+        Page(desk.browser, server.url)
+        desk.xdotool("mousemove", "500", "300", "click", "1")
+        time.sleep(1.5)
+        for title, keys in WALK:
+            heard = hear(desk, keys, 700 if title in SLOWLY else 250)
+            print("**%s**\n" % title)
+            for u in heard:
+                print("    + %.2f s  %s%s" % (u.time - heard[0].time, u.text, "  (key echo)" if u.echo else ""))
+            print("" if heard else "    (nothing)\n", flush=True)
+    finally:
+        if server:
+            server.close()
+        desk.close()
+
+
+if __name__ == "__main__":
+    transcript()

@@ -43,21 +43,10 @@ class WithOrca(unittest.TestCase):
         self.desk.xdotool("mousemove", "500", "300", "click", "1")
         time.sleep(1.5)
 
-    def hear(self, keys, settle=2.5, delay=250):
+    def hear(self, keys, delay=250):
         """What Orca says from typing `keys` (xdotool key names: XTest's keys, as a keyboard
         gives them) until it has been quiet for a moment, as listener.Utterance."""
-        mark = self.desk.mark()
-        for key in keys:
-            self.desk.xdotool("key", "--delay", str(delay), key)
-        deadline = time.monotonic() + 15
-        heard = []
-        while time.monotonic() < deadline:
-            time.sleep(settle)
-            now = self.desk.said_since(mark)
-            if now == heard and now:
-                break
-            heard = now
-        return heard
+        return listener.hear(self.desk, keys, delay)
 
     def heard_before(self, utterances, words):
         """The seconds of speech before `words` are heard, or None if they never are."""
