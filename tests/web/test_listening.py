@@ -79,10 +79,13 @@ class WithOrca(unittest.TestCase):
         self.assertEqual([u.text for u in typed if u.text in ("M", "1")], ["M", "1"], typed)
         self.assertEqual([u.text for u in typed if not u.echo], [], typed)
         # Backspace: Orca names the key, the page says what it took back (which the echo
-        # cannot know), never the bare letter, which would sound typed.
+        # cannot know), never the bare letter, which would sound typed; in an empty field,
+        # that nothing was.
         self.assertEqual([(u.text, u.echo) for u in self.hear(["BackSpace"])],
                          [("backspace", True), ("deleted 1", False)])
         self.assertEqual(spoken_by_the_page(self.hear(["Return"])), ["realname, empty"])
+        self.assertEqual([(u.text, u.echo) for u in self.hear(["BackSpace"])],
+                         [("backspace", True), ("nothing to delete", False)])
         moved = self.hear(["Return"] * 7 + ["Tab"])
         for text in texts(moved):
             self.assertNotIn("alias", text)
