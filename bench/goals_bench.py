@@ -21,7 +21,11 @@ its anchor in one run, as the caller or the machine sees it:
                  time (SDL's dummy output, which pulls at the real pace), beside xmp mixing
                  the same module at 48 kHz to a pipe read at the same pace (192,000 bytes a
                  second), windows taken turn about, from every thread's run time in
-                 /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks)
+                 /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks);
+                 then both through a PulseAudio server of the bench's own on a null sink
+  the tone       the speaker's refusal tone through that server: each Backspace's write to
+                 the tone's first frame out of the sink, read back from the sink's monitor,
+                 and how long each tone lasts
   the page       headless Chromium's CPU, every thread of every process of it (schedstat
                  again), waiting at the menu with nothing drawn, beside the same browser on
                  an empty page first
