@@ -100,6 +100,7 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
     anchored_ = false;
     hz_ = toneHz_.load();
     switchesOut_.store(switchesIn_.load());
+    switchDropped_ = false;
     playing_ = true;
     audible_ = output_->Audible();
     output_->Start(*this);
@@ -145,6 +146,8 @@ bool ModuleDriver::PlayTone(unsigned hz) {
     if (in - switchesOut_.load(std::memory_order_acquire) < kToneSwitches) {
         switches_[in % kToneSwitches] = {hz, clock_()};
         switchesIn_.store(in + 1, std::memory_order_release);
+    } else {
+        switchDropped_.store(true, std::memory_order_release);
     }
     return audible_;
 }
@@ -205,7 +208,10 @@ void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
         // first after a quiet spell, or one the output came late for) goes at once and
         // anchors those after it.
         if (anchored_ && since >= 0) {
-            const std::uint64_t due = anchorFrame_ + static_cast<std::uint64_t>(since) * kOutputRate / 1000000000;
+            // In whole seconds and the rest, so that a tone held for days does not overflow.
+            constexpr std::int64_t kNs = 1000000000;
+            const auto due = anchorFrame_ + static_cast<std::uint64_t>(since / kNs * kOutputRate +
+                                                                      since % kNs * kOutputRate / kNs);
             if (due >= at) at = due;
             else anchored_ = false;
         } else {
@@ -226,11 +232,11 @@ void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
     }
     MixStretch(stereo + 2 * done, frames - done, hz_);
     mixedFrames_ = end;
-    // Nothing waiting: the tone is where the last switch put it (also after a dropped one).
+    // Nothing waiting. After a dropped switch the tone goes to where the last one put it.
     // Switches close together keep their rhythm; one after a quiet spell starts afresh, at
     // once, and no drift between the clocks builds up.
     if (out == switchesIn_.load(std::memory_order_acquire)) {
-        hz_ = toneHz_.load(std::memory_order_relaxed);
+        if (switchDropped_.exchange(false, std::memory_order_acq_rel)) hz_ = toneHz_.load();
         if (hz_ == 0 && end - lastSwitchFrame_ > kQuietSpellFrames) anchored_ = false;
     }
 }

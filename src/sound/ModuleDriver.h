@@ -111,6 +111,7 @@ private:
     std::array<ToneSwitch, kToneSwitches> switches_{};
     std::atomic<std::size_t> switchesIn_{0};   // written by the program's thread
     std::atomic<std::size_t> switchesOut_{0};  // written by the output's thread
+    std::atomic<bool> switchDropped_{false};
     Clock clock_;
     std::atomic<bool> audible_{false};
     std::atomic<bool> rampingDown_{false};

@@ -269,7 +269,7 @@ TEST(ModuleDriver, TheToneStartsAtTheNextBufferAndEndsAtItsTimeOrAtOnceIfLate) {
         std::vector<std::pair<double, unsigned>> switches;
         std::vector<std::pair<std::size_t, std::size_t>> heard;  // frames from the first buffer
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{{1, 440}, {51, 0}}, {{512, 512 + 2400}}},                     // 50 ms, across buffers
         {{{1, 440}, {3, 0}}, {{512, 512 + 96}}},                         // 2 ms, inside one buffer
         {{{1, 440}, {21, 0}, {31, 880}, {41, 0}}, {{512, 1472}, {1952, 2432}}},  // two, 10 ms apart
@@ -277,6 +277,13 @@ TEST(ModuleDriver, TheToneStartsAtTheNextBufferAndEndsAtItsTimeOrAtOnceIfLate) {
         // buffer holding that frame was mixed (at 53.3 ms), and goes with the next.
         {{{10, 440}, {60, 0}}, {{512, 3072}}},
     };
+    // More switches at once than the queue holds: the last, dropped, still ends the tone,
+    // a buffer on.
+    Case flood;
+    for (int i = 0; i < 64; ++i) flood.switches.emplace_back(1, i % 2 == 0 ? 0 : 440);
+    flood.switches.emplace_back(1, 0);
+    flood.heard = {{512, 1024}};
+    cases.push_back(flood);
     for (const Case& c : cases) {
         Module silent;
         silent.orders = {0};
