@@ -21,20 +21,26 @@ its anchor in one run, as the caller or the machine sees it:
                  time (SDL's dummy output, which pulls at the real pace), beside xmp mixing
                  the same module at 48 kHz to a pipe read at the same pace (192,000 bytes a
                  second), windows taken turn about, from every thread's run time in
-                 /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks)
+                 /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks);
+                 then both through a PulseAudio server of the bench's own on a null sink
+  the tone       the speaker's refusal tone through that server: each Backspace's write to
+                 the tone's first frame out of the sink, read back from the sink's monitor,
+                 and how long each tone lasts
   the page       headless Chromium's CPU, every thread of every process of it (schedstat
                  again), waiting at the menu with nothing drawn, beside the same browser on
                  an empty page first
 
   bench/goals_bench.py [--zyphgen PATH] [--module-maker PATH] [--rounds N] [--window S]
-                       [--skip line,start,music,page]
+                       [--beeps N] [--skip line,start,music,tone,page]
 
 It prints figures; it asserts nothing."""
 
 import argparse
 import os
+import random
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -193,6 +199,18 @@ def throttled_reader(pipe, rate, stop):
         taken += len(data)
 
 
+def xmp_pulse_window(module, seconds, server):
+    proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "pulseaudio", module],
+                            env=dict(os.environ, **server.env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        return window(proc.pid, seconds, time.sleep)
+    finally:
+        proc.kill()
+        proc.wait()
+
+
 def xmp_window(module, seconds, rate=48000 * 4):
     proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "file", "-o", "-", module],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -210,14 +228,33 @@ def xmp_window(module, seconds, rate=48000 * 4):
         proc.stdout.close()
 
 
-def zyphgen_window(folder, seconds):
-    with Session(cwd=folder, env={"SDL_AUDIODRIVER": "dummy"}) as s:
+def thread_wakes(pid):
+    """Each thread's wake-ups so far, by its name."""
+    found = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            continue
+        name = "%s %s" % (fields["Name"].strip(), tid)
+        found[name] = int(fields["voluntary_ctxt_switches"])
+    return found
+
+
+def zyphgen_window(folder, seconds, env=None, per_thread=None):
+    with Session(cwd=folder, env=env or {"SDL_AUDIODRIVER": "dummy"}) as s:
         s.wait_text(26, 5, PROMPT)
         s.send("y")
         s.send(" ")
         s.wait_text(16, 14, "[ 1 ]  member application")
         s.pump(1.0)
+        before = thread_wakes(s.proc.pid)
         share = window(s.proc.pid, seconds, s.pump)
+        if per_thread is not None:
+            after = thread_wakes(s.proc.pid)
+            for name, count in after.items():
+                per_thread.setdefault(" ".join(name.split()[:-1]), []).append((count - before.get(name, 0)) / seconds)
         s.send("x")
         s.wait_exit()
     return share
@@ -235,14 +272,171 @@ def music_figures(maker, rounds, seconds):
     try:
         module = os.path.join(folder.encode(), MODULE_NAME)
         subprocess.run([maker, module], check=True)
-        ours, theirs, paced = [], [], []
+        ours, theirs, paced, threads = [], [], [], {}
         for _ in range(rounds):
-            ours.append(zyphgen_window(folder, seconds))
+            ours.append(zyphgen_window(folder, seconds, per_thread=threads))
             theirs.append(xmp_window(module, seconds))
             paced.append(xmp_window(module, seconds, DUMMY_PACE * 4))
-        return ours, theirs, paced
+        # Both through a sound server, as a desktop plays them.
+        pulse_ours, pulse_theirs = [], []
+        if shutil.which("pulseaudio") and shutil.which("parec"):
+            server = SoundServer()
+            try:
+                for _ in range(rounds):
+                    pulse_ours.append(zyphgen_window(folder, seconds, dict(server.env, SDL_AUDIODRIVER="pulseaudio")))
+                    pulse_theirs.append(xmp_pulse_window(module, seconds, server))
+            finally:
+                server.close()
+        return ours, theirs, paced, threads, pulse_ours, pulse_theirs
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+# --- the speaker's tone through a sound server
+
+def silent_module():
+    """One pattern with no notes in it: the player runs, the output carries nothing but
+    the tone, whose first sample is then plain to see."""
+    header = b"zyphgen bench".ljust(20, b"\0")
+    header += b"quiet".ljust(22, b"\0") + struct.pack(">HBBHH", 16, 0, 64, 0, 16)
+    for _ in range(30):
+        header += b"\0" * 22 + struct.pack(">HBBHH", 0, 0, 0, 0, 1)
+    header += bytes([1, 0]) + bytes(128) + b"M.K."
+    return header + bytes(1024) + bytes(32)
+
+
+class SoundServer:
+    """A PulseAudio server of its own, on a null sink at 48 kHz, and a recorder on that
+    sink's monitor whose every block is stamped as it arrives."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="zyphgen-pulse-")
+        self.socket = os.path.join(self.folder, "native")
+        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder)
+        self.server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--load=module-null-sink sink_name=bench rate=48000",
+             "--load=module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = {"PULSE_SERVER": "unix:" + self.socket}
+        deadline = time.monotonic() + 10
+        while subprocess.run(["pactl", "info"], env=dict(env, **self.env), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the sound server did not start")
+            time.sleep(0.1)
+        self.recorder = subprocess.Popen(
+            ["parec", "-d", "bench.monitor", "--raw", "--format=s16le", "--rate=48000", "--channels=2",
+             "--latency-msec=2"], env=dict(env, **self.env), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.blocks = []  # (arrival, frames so far)
+        self.data = bytearray()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        # The monitor carries nothing until something other than silence has played
+        # through the sink: a blip of its own starts it.
+        subprocess.run(["pacat", "-d", "bench", "--raw", "--format=s16le", "--rate=48000", "--channels=2"],
+                       input=b"\x00\x10" * 48000, env=dict(env, **self.env), check=True)
+        while not self.blocks and time.monotonic() < deadline + 10:
+            time.sleep(0.05)
+
+    def read(self):
+        fd = self.recorder.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                return
+            now = time.monotonic()
+            self.data += chunk
+            self.blocks.append((now, len(self.data) // 4))
+
+    def frame_time(self, frame):
+        """When `frame` came out of the sink: the block least held up on its way here
+        dates the stream."""
+        start = min(t - n / 48000 for t, n in self.blocks)
+        return start + frame / 48000
+
+    def close(self):
+        for proc in (self.recorder, self.server):
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        self.reader.join(2)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def tone_onsets(data, level=1000, quiet=4800):
+    """First and last frame of each burst of sound, bursts set apart by `quiet` silent
+    frames."""
+    count = len(data) // 4
+    left = struct.unpack("<%dh" % (count * 2), bytes(data[:count * 4]))[0::2]
+    bursts, start, last = [], None, None
+    for i, v in enumerate(left):
+        if abs(v) >= level:
+            if start is None or i - last > quiet:
+                if start is not None:
+                    bursts.append((start, last))
+                start = i
+            last = i
+    if start is not None:
+        bursts.append((start, last))
+    return bursts
+
+
+def tone_figures(beeps):
+    """Backspace in an empty field, `beeps` times: the key's write to the tone's first frame
+    out of the sound server's sink, and how long each tone lasts (50 ms asked)."""
+    if not (shutil.which("pulseaudio") and shutil.which("parec")):
+        return None
+    server = SoundServer()
+    folder = tempfile.mkdtemp(prefix="zyphgen-bench-")
+    try:
+        with open(os.path.join(folder.encode(), MODULE_NAME), "wb") as f:
+            f.write(silent_module())
+        keys = []
+        with Session(cwd=folder, env=dict(server.env, SDL_AUDIODRIVER="pulseaudio")) as s:
+            s.wait_text(26, 5, PROMPT)
+            s.send("y")
+            s.send(" ")
+            s.wait_text(16, 14, "[ 1 ]  member application")
+            s.send("1")
+            s.wait_text(13, 8, "alias    :")
+            s.pump(1.0)
+            for _ in range(beeps):
+                keys.append(time.monotonic())
+                os.write(s.master, b"\x7f")
+                s.pump(0.25 + 0.05 * random.random())
+            s.pump(0.5)
+        bursts = tone_onsets(server.data)
+    finally:
+        server.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    # A tone belongs to the last key before it; one that comes no tone before the next key
+    # is a key left unheard.
+    latencies, lengths = [], []
+    for key, following in zip(keys, keys[1:] + [float("inf")]):
+        heard = [b for b in bursts if key <= server.frame_time(b[0]) < following]
+        if heard:
+            latencies.append(1000 * (server.frame_time(heard[0][0]) - key))
+            lengths.append(1000 * (heard[0][1] - heard[0][0] + 1) / 48000)
+    return latencies, lengths, len(keys)
+
+
+def print_tone(figures):
+    if figures is None:
+        print("  (no sound server: apt-get install -y pulseaudio pulseaudio-utils)")
+        return
+    latencies, lengths, keys = figures
+    print(ROW % ("the speaker's tone through PulseAudio, %d Backspaces, %d tones heard" % (keys, len(latencies)),
+                 "median ms", "range", "", ""))
+    ordered = sorted(latencies)
+    print(ROW % ("  the key to the tone's first frame out of the sink", "%.1f" % statistics.median(latencies),
+                 "%.1f-%.1f" % (min(latencies), max(latencies)), "",
+                 "9 in 10 within %.1f ms" % ordered[int(0.9 * (len(ordered) - 1))]))
+    print(ROW % ("  the tone's length (50 ms asked)", "%.1f" % statistics.median(lengths),
+                 "%.1f-%.1f" % (min(lengths), max(lengths)), "", ""))
 
 
 def print_music(figures, seconds):
@@ -262,6 +456,16 @@ def print_music(figures, seconds):
     print(ROW % ("  xmp read at the dummy output's pace, 51,200 frames a second", "",
                  "%.3f" % statistics.median(paced), "%.2f" % (statistics.median(ours) / statistics.median(paced)),
                  "windows %s" % " ".join("%.2f" % (a / b) for a, b in zip(ours, paced))))
+    print(ROW % ("  the program's wake-ups a second, by thread", "", "", "", "  ".join(
+        "%s %.0f" % (name, statistics.median(counts)) for name, counts in sorted(figures[3].items()))))
+    pulse_ours, pulse_theirs = figures[4], figures[5]
+    if pulse_ours:
+        a, b = [f[0] for f in pulse_ours], [f[0] for f in pulse_theirs]
+        print(ROW % ("  both through PulseAudio (a null sink), % of a core", "%.3f" % statistics.median(a),
+                     "%.3f" % statistics.median(b), "%.2f" % (statistics.median(a) / statistics.median(b)),
+                     "windows %s" % " ".join("%.2f" % (x / y) for x, y in zip(a, b))))
+        print(ROW % ("  the same, wake-ups a second", "%.0f" % statistics.median(f[1] for f in pulse_ours),
+                     "%.0f" % statistics.median(f[1] for f in pulse_theirs), "", ""))
 
 
 # --- the page
@@ -342,7 +546,8 @@ def main():
     parser.add_argument("--starts", type=int, default=40, help="start-ups of each program")
     parser.add_argument("--window", type=float, default=15.0, help="seconds of each CPU window")
     parser.add_argument("--windows", type=int, default=3, help="CPU windows of each")
-    parser.add_argument("--skip", default="", help="comma-separated: line, start, music, page")
+    parser.add_argument("--beeps", type=int, default=40, help="refusal tones timed through the sound server")
+    parser.add_argument("--skip", default="", help="comma-separated: line, start, music, tone, page")
     args = parser.parse_args()
     harness.ZYPHGEN = os.path.abspath(args.zyphgen)
     os.environ["ZYPHGEN"] = harness.ZYPHGEN
@@ -355,6 +560,8 @@ def main():
         print_start(start_figures(args.starts))
     if "music" not in skip:
         print_music(music_figures(maker, args.windows, args.window), args.window)
+    if "tone" not in skip:
+        print_tone(tone_figures(args.beeps))
     if "page" not in skip:
         print_page(page_figures(max(1, args.windows - 1), args.window), args.window)
 

@@ -1,7 +1,7 @@
 #include "sound/ModuleDriver.h"
 
 #include <algorithm>
-
+#include <chrono>
 #include <cstring>
 
 #include "sound/ModuleFormat.h"
@@ -30,7 +30,12 @@ ModuleDriver::ModuleDriver(pc::DosFiles& dos, std::unique_ptr<ModulePlayer> play
       player_(std::move(player)),
       soundBlaster_(std::move(soundBlaster)),
       silent_(silent ? std::move(silent) : std::make_unique<SilentOutput>()),
-      memory_(dosMemory) {
+      memory_(dosMemory),
+      clock_([]() -> std::int64_t {
+          return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {
     for (auto& v : volumes_) v = 255;
 }
 
@@ -91,6 +96,11 @@ std::uint16_t ModuleDriver::StartPlayer(std::uint16_t device, std::uint16_t rate
     volumesChanged_ = true;
     rampingDown_ = false;
     rampFrame_ = 0;  // no output pulls yet: this thread may set it
+    mixedFrames_ = 0;
+    anchored_ = false;
+    hz_ = toneHz_.load();
+    switchesOut_.store(switchesIn_.load());
+    switchDropped_ = false;
     playing_ = true;
     audible_ = output_->Audible();
     output_->Start(*this);
@@ -131,6 +141,14 @@ void ModuleDriver::StopPlayer() {
 
 bool ModuleDriver::PlayTone(unsigned hz) {
     toneHz_ = hz;
+    // A full queue drops the switch; the tone still ends up at `toneHz_`.
+    const std::size_t in = switchesIn_.load(std::memory_order_relaxed);
+    if (in - switchesOut_.load(std::memory_order_acquire) < kToneSwitches) {
+        switches_[in % kToneSwitches] = {hz, clock_()};
+        switchesIn_.store(in + 1, std::memory_order_release);
+    } else {
+        switchDropped_.store(true, std::memory_order_release);
+    }
     return audible_;
 }
 
@@ -178,7 +196,52 @@ void ModuleDriver::Fill(std::int16_t* stereo, std::size_t frames) {
 }
 
 void ModuleDriver::MixSpeaker(std::int16_t* stereo, std::size_t frames) {
-    const unsigned hz = toneHz_.load(std::memory_order_relaxed);
+    const std::uint64_t first = mixedFrames_;
+    const std::uint64_t end = first + frames;
+    std::size_t done = 0;
+    std::size_t out = switchesOut_.load(std::memory_order_relaxed);
+    while (out != switchesIn_.load(std::memory_order_acquire)) {
+        const ToneSwitch next = switches_[out % kToneSwitches];
+        const std::int64_t since = next.at - anchorAt_;
+        std::uint64_t at = first + done;
+        // Its place from the anchor; one that would fall before what is still to mix (the
+        // first after a quiet spell, or one the output came late for) goes at once and
+        // anchors those after it.
+        if (anchored_ && since >= 0) {
+            // In whole seconds and the rest, so that a tone held for days does not overflow.
+            constexpr std::int64_t kNs = 1000000000;
+            const auto due = anchorFrame_ + static_cast<std::uint64_t>(since / kNs * kOutputRate +
+                                                                      since % kNs * kOutputRate / kNs);
+            if (due >= at) at = due;
+            else anchored_ = false;
+        } else {
+            anchored_ = false;
+        }
+        if (!anchored_) {
+            anchored_ = true;
+            anchorFrame_ = at;
+            anchorAt_ = next.at;
+        }
+        if (at >= end) break;  // for a later buffer
+        const auto upTo = static_cast<std::size_t>(at - first);
+        MixStretch(stereo + 2 * done, upTo - done, hz_);
+        done = upTo;
+        hz_ = next.hz;
+        lastSwitchFrame_ = at;
+        switchesOut_.store(++out, std::memory_order_release);
+    }
+    MixStretch(stereo + 2 * done, frames - done, hz_);
+    mixedFrames_ = end;
+    // Nothing waiting. After a dropped switch the tone goes to where the last one put it.
+    // Switches close together keep their rhythm; one after a quiet spell starts afresh, at
+    // once, and no drift between the clocks builds up.
+    if (out == switchesIn_.load(std::memory_order_acquire)) {
+        if (switchDropped_.exchange(false, std::memory_order_acq_rel)) hz_ = toneHz_.load();
+        if (hz_ == 0 && end - lastSwitchFrame_ > kQuietSpellFrames) anchored_ = false;
+    }
+}
+
+void ModuleDriver::MixStretch(std::int16_t* stereo, std::size_t frames, unsigned hz) {
     static_assert(-32768 * kMusicRange / 32767 - kToneAmplitude >= -32768);
     static_assert(32767 * kMusicRange / 32767 + kToneAmplitude <= 32767);
     if (hz == 0) {

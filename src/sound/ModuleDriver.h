@@ -45,6 +45,11 @@ public:
     // SpeakerSound
     bool PlayTone(unsigned hz) override;
 
+    // Where the switches of the tone take their times from, in nanoseconds (by default the
+    // steady clock); a test's own clock lays them out as it likes.
+    using Clock = std::int64_t (*)();
+    void UseClock(Clock clock) { clock_ = clock; }
+
     bool playing() const { return playing_; }
     // The device the music plays on; 0 when idle.
     std::uint16_t device() const { return device_; }
@@ -64,6 +69,8 @@ private:
     // AudioSource: the music, then the speaker on top; on the way out, both ramped down.
     void Fill(std::int16_t* stereo, std::size_t frames) override;
     void MixSpeaker(std::int16_t* stereo, std::size_t frames);
+    // The music with headroom, and the tone at `hz` on top, over one stretch of frames.
+    void MixStretch(std::int16_t* stereo, std::size_t frames, unsigned hz);
     void RampDown(std::int16_t* stereo, std::size_t frames);
 
     // Status 0, 1 or 4, with the module's bytes in `module_` on 0.
@@ -90,11 +97,35 @@ private:
     // Set on the program's thread, taken up by the output's.
     std::array<std::atomic<std::uint8_t>, 4> volumes_;
     std::atomic<bool> volumesChanged_{true};
-    std::atomic<unsigned> toneHz_{0};
+    std::atomic<unsigned> toneHz_{0};  // the last switch, which the tone ends up at
+    // The switches of the tone, with their times, on their way to the output's thread. The
+    // device takes a buffer at a time, so the tone can start no sooner than the next one;
+    // its end goes where its length says, not at a buffer's edge, when it comes before that
+    // frame is mixed, and at once when it comes later: a tone is never cut short, nor one
+    // shorter than a buffer lost.
+    struct ToneSwitch {
+        unsigned hz;
+        std::int64_t at;  // ns
+    };
+    static constexpr std::size_t kToneSwitches = 64;
+    std::array<ToneSwitch, kToneSwitches> switches_{};
+    std::atomic<std::size_t> switchesIn_{0};   // written by the program's thread
+    std::atomic<std::size_t> switchesOut_{0};  // written by the output's thread
+    std::atomic<bool> switchDropped_{false};
+    Clock clock_;
     std::atomic<bool> audible_{false};
     std::atomic<bool> rampingDown_{false};
 
     // Owned by the output's thread: the speaker's square wave, and how far the ramp is.
+    unsigned hz_ = 0;                 // the tone sounding now
+    std::uint64_t mixedFrames_ = 0;   // frames mixed since the output started
+    // A switch's frame is the anchor's frame plus its time since the anchor's. The first
+    // switch after a quiet spell becomes the anchor, at the first frame not yet mixed.
+    std::uint64_t anchorFrame_ = 0;
+    std::int64_t anchorAt_ = 0;
+    bool anchored_ = false;
+    std::uint64_t lastSwitchFrame_ = 0;
+    static constexpr std::uint64_t kQuietSpellFrames = kOutputRate / 10;
     unsigned tonePhase_ = 0;
     std::int16_t toneLevel_ = kToneAmplitude;
     std::size_t rampFrame_ = 0;

@@ -242,6 +242,77 @@ TEST(ModuleDriver, SpeakerToneIsASquareWaveOfItsFrequencyUntilSwitchedOff) {
     EXPECT_FALSE(rig.driver->PlayTone(440));
 }
 
+namespace {
+
+std::atomic<std::int64_t> fakeNow{0};
+std::int64_t FakeClock() { return fakeNow.load(); }
+constexpr std::int64_t kNsPerMs = 1000000;
+
+// The frames that sound (the silent module leaves only the tone) as [first, last) runs.
+std::vector<std::pair<std::size_t, std::size_t>> Sounding(const std::vector<std::int16_t>& stereo) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        if (stereo[2 * frame] == 0) continue;
+        if (!runs.empty() && runs.back().second == frame) ++runs.back().second;
+        else runs.emplace_back(frame, frame + 1);
+    }
+    return runs;
+}
+
+}  // namespace
+
+TEST(ModuleDriver, TheToneStartsAtTheNextBufferAndEndsAtItsTimeOrAtOnceIfLate) {
+    // Switches at these times (ms); a buffer of 512 frames is mixed every 512 frames of the
+    // clock, from 0. The first switch starts at the next buffer; the others keep their
+    // distance from it, to the frame, unless their frame was mixed before they came.
+    struct Case {
+        std::vector<std::pair<double, unsigned>> switches;
+        std::vector<std::pair<std::size_t, std::size_t>> heard;  // frames from the first buffer
+    };
+    std::vector<Case> cases = {
+        {{{1, 440}, {51, 0}}, {{512, 512 + 2400}}},                     // 50 ms, across buffers
+        {{{1, 440}, {3, 0}}, {{512, 512 + 96}}},                         // 2 ms, inside one buffer
+        {{{1, 440}, {21, 0}, {31, 880}, {41, 0}}, {{512, 1472}, {1952, 2432}}},  // two, 10 ms apart
+        // On just before the buffer at 10.7 ms: the end, due at frame 2912, comes after the
+        // buffer holding that frame was mixed (at 53.3 ms), and goes with the next.
+        {{{10, 440}, {60, 0}}, {{512, 3072}}},
+    };
+    // More switches at once than the queue holds: the last, dropped, still ends the tone,
+    // a buffer on.
+    Case flood;
+    for (int i = 0; i < 64; ++i) flood.switches.emplace_back(1, i % 2 == 0 ? 0 : 440);
+    flood.switches.emplace_back(1, 0);
+    flood.heard = {{512, 1024}};
+    cases.push_back(flood);
+    for (const Case& c : cases) {
+        Module silent;
+        silent.orders = {0};
+        silent.At(0, 0, 0) = {};
+        ModuleRig rig;
+        rig.driver->UseClock(&FakeClock);
+        fakeNow = 0;
+        ASSERT_EQ(rig.Start(silent), pc::ModuleKit::kPlaying);
+        std::vector<std::int16_t> heard;
+        std::size_t next = 0;
+        for (int buffer = 0; buffer < 12; ++buffer) {
+            const std::int64_t bufferAt = buffer * 512 * 1000 * kNsPerMs / 48000;
+            // The switches that come before this buffer is asked for.
+            while (next < c.switches.size() &&
+                   static_cast<std::int64_t>(c.switches[next].first * kNsPerMs) < bufferAt) {
+                fakeNow = static_cast<std::int64_t>(c.switches[next].first * kNsPerMs);
+                rig.driver->PlayTone(c.switches[next].second);
+                ++next;
+            }
+            fakeNow = bufferAt;
+            const auto part = rig.output->Pull(512);
+            heard.insert(heard.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(Sounding(heard), c.heard) << "switches from " << c.switches.front().first << " ms, "
+                                            << c.switches.size() << " of them";
+        rig.driver->StopPlayer();
+    }
+}
+
 TEST(ModuleDriver, LoadingPrintsNothing) {
     std::FILE* capture = std::tmpfile();
     ASSERT_NE(capture, nullptr);
