@@ -266,9 +266,10 @@ def print_music(figures, seconds):
 
 # --- the page
 
-def tree_cpu_seconds(pid):
-    """Run time of every thread of `pid` and of its descendants, from the scheduler's
-    nanosecond counts."""
+def tree_threads(pid):
+    """Run time in seconds and wake-ups of every thread of `pid` and of its descendants,
+    from the scheduler's nanosecond counts, and those of the threads that make the page's
+    frames (the renderer's "Compositor"): a caret that blinks shows there first."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -277,22 +278,31 @@ def tree_cpu_seconds(pid):
                     children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
             except OSError:
                 continue
-    total, stack = 0.0, [pid]
+    seconds, woken, frames, stack = 0.0, 0, 0, [pid]
     while stack:
         one = stack.pop()
         try:
-            total += program_bench.cpu_seconds(one)
+            seconds += program_bench.cpu_seconds(one)
+            woken += wakes(one)
+            for tid in os.listdir("/proc/%d/task" % one):
+                with open("/proc/%d/task/%s/comm" % (one, tid)) as f:
+                    if f.read().strip() == "Compositor":
+                        with open("/proc/%d/task/%s/status" % (one, tid)) as status:
+                            frames += sum(int(line.split()[1]) for line in status
+                                          if line.startswith("voluntary_ctxt_switches"))
         except OSError:
             pass
         stack.extend(children.get(one, []))
-    return total
+    return seconds, woken, frames
 
 
 def browser_cpu(browser, seconds):
-    """The browser's share of a core over `seconds`, every process of it."""
-    before, began = tree_cpu_seconds(browser.process.pid), time.monotonic()
+    """The browser's share of a core over `seconds`, every process of it, with its wake-ups
+    a second and those of the renderer's compositor."""
+    before, began = tree_threads(browser.process.pid), time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (tree_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - began)
+    after, took = tree_threads(browser.process.pid), time.monotonic() - began
+    return (100.0 * (after[0] - before[0]) / took, (after[1] - before[1]) / took, (after[2] - before[2]) / took)
 
 
 def page_figures(rounds, seconds):
@@ -312,6 +322,8 @@ def page_figures(rounds, seconds):
                 empty.append(browser_cpu(browser, seconds))
                 page = Page(browser, server.url + "?idle")
                 test_page.to_menu(page)
+                if page.js("document.activeElement.id") != "keys":
+                    print("  (the keys' box lost the focus at the menu: this round is a blurred page's)")
                 time.sleep(1.0)
                 menu.append(browser_cpu(browser, seconds))
             finally:
@@ -326,11 +338,17 @@ def print_page(figures, seconds):
         print("  (the page is not built: scripts/web.sh build)")
         return
     menu, empty = figures
+
+    def median(runs, at):
+        return statistics.median(run[at] for run in runs)
     print(ROW % ("the page at the menu, nothing drawn, %% of a core, %d x %.0f s" % (len(menu), seconds),
                  "the page", "empty", "", "goal"))
-    print(ROW % ("  headless Chromium, every process", "%.3f" % statistics.median(menu),
-                 "%.3f" % statistics.median(empty), "", "at most 0.1 %%   page %s, empty %s" % (
-                     " ".join("%.3f" % v for v in menu), " ".join("%.3f" % v for v in empty))))
+    print(ROW % ("  headless Chromium, every process", "%.3f" % median(menu, 0),
+                 "%.3f" % median(empty, 0), "", "at most 0.1 %%   page %s, empty %s" % (
+                     " ".join("%.3f" % run[0] for run in menu), " ".join("%.3f" % run[0] for run in empty))))
+    print(ROW % ("  its wake-ups a second, every thread", "%.1f" % median(menu, 1), "%.1f" % median(empty, 1), "", ""))
+    print(ROW % ("  the renderer's compositor's wake-ups a second", "%.1f" % median(menu, 2),
+                 "%.1f" % median(empty, 2), "", "a blinking caret: about 10"))
 
 
 def main():
