@@ -22,9 +22,10 @@ its anchor in one run, as the caller or the machine sees it:
                  the same module at 48 kHz to a pipe read at the same pace (192,000 bytes a
                  second), windows taken turn about, from every thread's run time in
                  /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts 10 ms ticks)
-  the page       headless Chromium's CPU, every thread of every process of it (schedstat
-                 again), waiting at the menu with nothing drawn, beside the same browser on
-                 an empty page first
+  the page       headless Chromium's CPU and wake-ups, every thread of every process of it
+                 (schedstat again), waiting at the menu with nothing drawn, beside the same
+                 browser on an empty page first, each over its first window and again from
+                 30 s at rest
 
   bench/goals_bench.py [--zyphgen PATH] [--module-maker PATH] [--rounds N] [--window S]
                        [--skip line,start,music,page]
@@ -305,6 +306,20 @@ def browser_cpu(browser, seconds):
     return (100.0 * (after[0] - before[0]) / took, (after[1] - before[1]) / took, (after[2] - before[2]) / took)
 
 
+# Either page, the empty one and ours, has a burst of the browser's own housekeeping (its
+# garbage collector, its caches' writes) some 15 to 30 s after it starts or after the page's
+# last work: each is taken over its first window and again once that is over.
+SETTLE = 30.0
+
+
+def at_rest(browser, seconds):
+    """The browser's figures over its first window from now and over a window after SETTLE."""
+    time.sleep(1.0)
+    first = browser_cpu(browser, seconds)
+    time.sleep(max(0.0, SETTLE - 1.0 - seconds))
+    return first, browser_cpu(browser, seconds)
+
+
 def page_figures(rounds, seconds):
     from support.browser import SITE, Browser, Page, Server
     import test_page
@@ -318,14 +333,12 @@ def page_figures(rounds, seconds):
             try:
                 # The empty page first: a renderer that a later navigation ends takes its time
                 # out of the sum.
-                time.sleep(1.0)
-                empty.append(browser_cpu(browser, seconds))
+                empty.append(at_rest(browser, seconds))
                 page = Page(browser, server.url + "?idle")
                 test_page.to_menu(page)
+                menu.append(at_rest(browser, seconds))
                 if page.js("document.activeElement.id") != "keys":
                     print("  (the keys' box lost the focus at the menu: this round is a blurred page's)")
-                time.sleep(1.0)
-                menu.append(browser_cpu(browser, seconds))
             finally:
                 browser.close()
     finally:
@@ -339,16 +352,21 @@ def print_page(figures, seconds):
         return
     menu, empty = figures
 
-    def median(runs, at):
-        return statistics.median(run[at] for run in runs)
+    def median(runs, window, at):
+        return statistics.median(run[window][at] for run in runs)
+
+    def each(runs, window):
+        return " ".join("%.3f" % run[window][0] for run in runs)
     print(ROW % ("the page at the menu, nothing drawn, %% of a core, %d x %.0f s" % (len(menu), seconds),
                  "the page", "empty", "", "goal"))
-    print(ROW % ("  headless Chromium, every process", "%.3f" % median(menu, 0),
-                 "%.3f" % median(empty, 0), "", "at most 0.1 %%   page %s, empty %s" % (
-                     " ".join("%.3f" % run[0] for run in menu), " ".join("%.3f" % run[0] for run in empty))))
-    print(ROW % ("  its wake-ups a second, every thread", "%.1f" % median(menu, 1), "%.1f" % median(empty, 1), "", ""))
-    print(ROW % ("  the renderer's compositor's wake-ups a second", "%.1f" % median(menu, 2),
-                 "%.1f" % median(empty, 2), "", "a blinking caret: about 10"))
+    for window, name in ((1, "from %.0f s at rest" % SETTLE), (0, "its first %.0f s" % seconds)):
+        print(ROW % ("  headless Chromium, every process, " + name, "%.3f" % median(menu, window, 0),
+                     "%.3f" % median(empty, window, 0), "", "at most 0.1 %%   page %s, empty %s" % (
+                         each(menu, window), each(empty, window))))
+        print(ROW % ("    wake-ups a second, every thread", "%.1f" % median(menu, window, 1),
+                     "%.1f" % median(empty, window, 1), "", ""))
+        print(ROW % ("    the renderer's compositor's wake-ups a second", "%.1f" % median(menu, window, 2),
+                     "%.1f" % median(empty, window, 2), "", "a blinking caret: about 10"))
 
 
 def main():
