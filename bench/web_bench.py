@@ -13,7 +13,10 @@ headless Chromium:
                  blinking cursor can cost in this browser
   typing         100,000 key events and a 1 MiB paste: how fast the program takes them
 
-  bench/web_bench.py [--loads N] [--idle S]
+  bench/web_bench.py [--loads N] [--idle S] [--start-only]
+
+--start-only stops after the weight and the first picture: what a change to the page's size
+needs to be weighed by. ZYPHGEN_SITE names another build of the site to measure.
 
 It prints figures; it asserts nothing."""
 
@@ -46,7 +49,7 @@ def weight():
         total += size
         packed += small
         print("  %-16s %8.1f KB  %7.1f KB gzip" % (name, size / 1024, small / 1024))
-    print("  %-16s %8.1f KB  %7.1f KB gzip   (goal: 600 KB, 250 KB gzip)" % ("page", total / 1024, packed / 1024))
+    print("  %-16s %8.1f KB  %7.1f KB gzip   (goal: 250 KB, 100 KB gzip)" % ("page", total / 1024, packed / 1024))
 
 
 def process_cpu_seconds(pid):
@@ -92,6 +95,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--loads", type=int, default=10)
     parser.add_argument("--idle", type=float, default=5.0)
+    parser.add_argument("--start-only", action="store_true")
     args = parser.parse_args()
 
     print("== the page's weight")
@@ -102,7 +106,7 @@ def main():
         # own figure at rest is held against. (Measured first, as a renderer that a later
         # navigation ends takes its CPU time out of the sum.)
         time.sleep(0.5)
-        blank = idle_cpu(browser, args.idle)
+        blank = None if args.start_only else idle_cpu(browser, args.idle)
         browser.call("Network.enable")
         browser.call("Network.setCacheDisabled", cacheDisabled=True)
         # The first picture is seen at the frame after the canvas first takes it: the time
@@ -125,6 +129,8 @@ def main():
         print("== first picture after the page starts loading, at its frame, %d loads, cache off" % args.loads)
         print("  median %.1f ms, slowest %.1f ms   (goal: at most 200 ms); the canvas put before it: median %.1f ms"
               % (statistics.median(firsts), max(firsts), statistics.median(puts)))
+        if args.start_only:
+            return
 
         page = Page(browser, server.url + "?fades")
         test_page.wait_for_screen(page, "0-music-prompt.xb", skip={test_page.PROMPT_CURSOR})

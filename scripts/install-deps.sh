@@ -56,6 +56,7 @@ clang_packages=(
 web_packages=(
   emscripten:/usr/bin/emcc
   node-acorn:/usr/share/nodejs/acorn          # emscripten's optimiser loads it
+  terser:/usr/bin/terser                      # minifies the runtime and the page's script
   console-data:/usr/share/consolefonts/default8x16.psf.gz
   dpkg-dev:/usr/bin/dpkg-source               # unpacking libxmp's source package
   gzip:/usr/bin/gzip python3:/usr/bin/python3

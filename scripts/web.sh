@@ -18,23 +18,39 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # libxmp, compiled for the page once and kept under build-web/xmp. Its code is fetched from
 # Debian and never copied into the repository. The page plays 4-channel MOD modules only, so
 # the player is built with the ProTracker loaders alone (and Startrekker's, for FLT4): the
-# other eighty formats would weigh more than the rest of the page.
+# other eighty formats would weigh more than the rest of the page. It is built, too, without
+# what the program never asks of it and the page would load anyway: the mixers other than
+# linear interpolation (the default, which the program keeps; spline asked for mixes
+# linearly), the resonant filters (only Impulse Tracker's modules turn them on) and the
+# Amiga 500 simulation (a flag the program never sets): 24 KB of tables and 10 KB of code.
 xmp="$out/xmp"
-stamp="$xmp/built-for-mod"
+stamp="$xmp/built-for-mod-linear"
 if [ ! -f "$stamp" ]; then
   rm -rf "$out/xmp-src" "$xmp"
   mkdir -p "$out/xmp-src"
   "$top/scripts/libxmp-source.sh" "$out/xmp-src"
   src="$(find "$out/xmp-src" -maxdepth 1 -mindepth 1 -type d -name 'libxmp-*' | head -n1)"
-  python3 - "$src/src/format.c" <<'PATCH'
-import re, sys
-path = sys.argv[1]
-text = open(path).read()
-text, count = re.subn(r"(format_loaders\[NUM_FORMATS \+ 2\] = \{).*?(\n\};)",
-                      r"\1\n\t&libxmp_loader_mod,\n\t&libxmp_loader_flt,\n\tNULL\2", text, flags=re.S)
-if count != 1:
-    sys.exit("libxmp's format table is not where it was: " + path)
-open(path, "w").write(text)
+  python3 - "$src/src" <<'PATCH'
+import os, re, sys
+folder = sys.argv[1]
+
+def patch(name, pattern, replacement, what):
+    path = os.path.join(folder, name)
+    text = open(path).read()
+    text, count = re.subn(pattern, replacement, text, flags=re.S)
+    if count != 1:
+        sys.exit("libxmp's %s is not where it was: %s" % (what, path))
+    open(path, "w").write(text)
+
+patch("format.c", r"(format_loaders\[NUM_FORMATS \+ 2\] = \{).*?(\n\};)",
+      r"\1\n\t&libxmp_loader_mod,\n\t&libxmp_loader_flt,\n\tNULL\2", "format table")
+# The linear mixers alone: the filtered slots take the plain ones (a voice is marked filtered
+# only under the filter quirk, which no MOD loader sets), spline takes linear.
+patch("mixer.c", r"(static MIX_FP linear_mixers\[\] = \{.*?)_filter,(.*?)_filter,(.*?)_filter,(.*?)_filter(\n)",
+      r"\1,\2,\3,\4\5", "linear mixer table")
+patch("mixer.c", r"static MIX_FP spline_mixers\[\] = \{.*?\n\};\n", "", "spline mixer table")
+patch("mixer.c", r"mixerset = spline_mixers;", "mixerset = linear_mixers;", "spline mixer choice")
+patch("common.h", r"\n#define LIBXMP_PAULA_SIMULATOR\n", "\n", "Amiga 500 switch")
 PATCH
   (cd "$src" &&
     emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static \

@@ -113,7 +113,9 @@ class AnswerFileLinks(unittest.TestCase):
                     s.wait_text(16, 14, "[ 1 ]  member application")
                     s.send("3")
                     self.assertEqual(s.wait_exit(), 5)  # runtime error 5: access denied
-                    self.assertIn(b"Runtime error 005", bytes(s.raw))
+                    s.pump(0.2)
+                    self.assertTrue(any("Runtime error 005" in s.row(r) for r in range(1, 26)),
+                                    "\n".join(s.row(r) for r in range(1, 26)))
                 with open(victim, "rb") as f:
                     self.assertEqual(f.read(), b"keep me\n")
                 self.assertFalse(os.path.lexists(dangling))

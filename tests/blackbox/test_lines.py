@@ -187,17 +187,14 @@ class ThroughTelnetd(test_doors.DoorFolder):
         self.assert_on_time(True, {"menu to information": 1.08, "intro to menu": 1.40})
 
     def test_a_caller_that_answers_nothing_ends_each_change_near_its_time_at_56_kbits(self):
-        # The goal is twice the nominal time for every change. The two into the menu do not
-        # meet it yet: the menu's last frame in 256 colours (3.6 KB) alone takes 0.51 s on the
-        # line and can only start when the 0.384 s fade-in has ended, a floor of about 2.3;
-        # they are held to what they reach (2.39 and 2.42 measured) so that they cannot slip.
-        bounds = {name: 2.0 for name, _ in CHANGES}
-        bounds.update({"intro to menu": 2.6, "information to menu": 2.6})
-        self.assert_on_time(False, bounds)
+        # Twice the nominal time for every change. The two into the menu come nearest (1.94
+        # measured): the menu's last frame, 2.6 KB in 256 colours painted colour by colour,
+        # can only start when the 0.384 s fade-in has ended.
+        self.assert_on_time(False, {name: 2.0 for name, _ in CHANGES})
 
     def test_a_caller_that_answers_nothing_sees_its_first_right_screen_within_half_a_second(self):
         # From the call to the prompt's frame drawn as the caller reads it (UTF-8 here), with
-        # no answer to wait for: the guess stands at 0.4 s.
+        # no answer to wait for: the guess stands at 0.3 s.
         for bits in (None, MODEM):
             with self.subTest(bits=bits):
                 started = time.monotonic()

@@ -103,8 +103,9 @@ class Terminal:
     def key(self, name):
         self.xdotool("key", name)
 
-    def colours(self):
-        """How many pixels of each colour ("rrggbb") the window shows now, by xwd."""
+    def colours(self, rows=(0, 1)):
+        """How many pixels of each colour ("rrggbb") the window shows now, by xwd; `rows`:
+        the part of the window's height to count, as fractions from its top."""
         data = subprocess.run(["xwd", "-id", self.window, "-silent", "-display", self.display],
                               check=True, capture_output=True, timeout=20).stdout
         header = struct.unpack(">25I", data[:100])
@@ -116,7 +117,8 @@ class Terminal:
         # The colour's three bytes alone: the fourth is not always zero (mlterm).
         at = 0 if little else 1
         counts = collections.Counter(pixels[y * stride + x * 4 + at:y * stride + x * 4 + at + 3]
-                                     for y in range(height) for x in range(width))
+                                     for y in range(int(height * rows[0]), int(height * rows[1]))
+                                     for x in range(width))
         return {"%02x%02x%02x" % ((p[2], p[1], p[0]) if little else tuple(p)): n for p, n in counts.items()}
 
     def close(self):
@@ -244,11 +246,11 @@ class Walk:
     """The walk a person takes in one terminal, under Openbox (which gives the new window the
     focus): the music prompt, the menu, the request form, out with x, and the shell's next
     output. A subclass names the terminal: `argv` (ending in the option that takes the
-    command), `window_class` where the window is not the program's own process's, and `red`,
-    the terminal's own palette entry 1 as it answers and shows it (read from the terminal
-    by hand, under Xvfb, with nothing changed)."""
+    command) and `window_class` where the window is not the program's own process's. The
+    terminal's own red (its palette entry 1, which differs between terminals and between
+    releases of one) is read from its window before the run, to be found again after it."""
 
-    argv, window_class, red = None, None, None
+    argv, window_class = None, None
 
     def start(self):
         wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.server.display),
@@ -256,12 +258,39 @@ class Walk:
         self.addCleanup(wm.wait, 10)
         self.addCleanup(wm.kill)
         time.sleep(0.5)  # it has the screen before the window comes
-        command = ("touch started; %s; echo exit=$? > exit.txt; %s; exec sleep 120"
-                   % (ZYPHGEN, AFTER_RUN))
+        # Before the run, once told to, the shell fills the screen's top half with red's
+        # background, then clears the screen for the run.
+        command = ("until [ -e look ]; do sleep 0.05; done; printf '\\033[H\\033[41m%%960s\\033[0m' ''; "
+                   "until [ -e go ]; do sleep 0.05; done; printf '\\033[H\\033[2J'; "
+                   "touch started; %s; echo exit=$? > exit.txt; %s; exec sleep 120" % (ZYPHGEN, AFTER_RUN))
         t = Terminal(self.server, self.folder, self.argv, command, self.window_class)
         self.addCleanup(t.close)
+        self.red = self.own_red(t)
+        self.touch("go")
         self.wait_file("started", 20)
         return t
+
+    def own_red(self, t, timeout=20):
+        """The terminal's red as it shows it: the colour most of the window's top half has
+        once the shell has filled it, where the bottom half is another (the terminal's
+        background), in two photographs running (a window not yet drawn is one colour)."""
+        self.touch("look")
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            top, bottom = (max(part.items(), key=lambda kv: kv[1])[0]
+                           for part in (t.colours((0, 0.4)), t.colours((0.6, 1))))
+            if top != bottom and top == last:
+                return top
+            last = top if top != bottom else None
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell's red never filled the window's top (%s there, %s below)"
+                                     % (top, bottom))
+            time.sleep(0.2)
+
+    def touch(self, name):
+        with open(os.path.join(self.folder, name), "w"):
+            pass
 
     def wait_file(self, name, timeout):
         path = os.path.join(self.folder, name)
@@ -338,47 +367,46 @@ class Walk:
 @needs_all("xterm", package="xterm")
 class InXtermWalk(Walk, OnAnXServer):
     # What the screen shows, beside what xterm's dump says it holds.
-    argv, red = ["xterm", "-geometry", "80x25", "-e"], "cd0000"
+    argv = ["xterm", "-geometry", "80x25", "-e"]
 
 
 @needs_all("urxvt", package="rxvt-unicode")
 class InRxvtUnicode(Walk, OnAnXServer):
-    argv, red = ["urxvt", "-geometry", "80x25", "-e"], "cd0000"
+    argv = ["urxvt", "-geometry", "80x25", "-e"]
 
 
 @needs_all("st", package="stterm")
 class InSt(Walk, OnAnXServer):
     # Without antialiasing: st's thin letters (the menu's dark grey pattern) are otherwise
     # drawn in blends of their colour and the black, and hardly a dot shows the colour itself.
-    argv, red = ["st", "-f", "monospace:pixelsize=16:antialias=false", "-g", "80x25", "-e"], "cd0000"
+    argv = ["st", "-f", "monospace:pixelsize=16:antialias=false", "-g", "80x25", "-e"]
 
 
 @needs_all("zutty", package="zutty")
 class InZutty(Walk, OnAnXServer):
     # Its own default font is a bitmap font Debian does not bring along.
-    argv, red = ["zutty", "-font", "DejaVuSansMono", "-geometry", "80x25", "-e"], "cd0000"
+    argv = ["zutty", "-font", "DejaVuSansMono", "-geometry", "80x25", "-e"]
 
 
 @needs_all("alacritty", package="alacritty")
 class InAlacritty(Walk, OnAnXServer):
     argv = ["alacritty", "-o", "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e"]
-    red = "cc6666"
 
 
 @needs_all("xfce4-terminal", "dbus-run-session", package="xfce4-terminal")
 class InXfce4Terminal(Walk, OnAnXServer):
     argv = ["dbus-run-session", "xfce4-terminal", "--disable-server", "--geometry", "80x25", "-x"]
-    window_class, red = "xfce4-terminal", "aa0000"
+    window_class = "xfce4-terminal"
 
 
 @needs_all("pterm", package="pterm")
 class InPterm(Walk, OnAnXServer):
-    argv, red = ["pterm", "-geometry", "80x25", "-e"], "bb0000"
+    argv = ["pterm", "-geometry", "80x25", "-e"]
 
 
 @needs_all("mlterm", package="mlterm")
 class InMltermWalk(Walk, OnAnXServer):
-    argv, red = ["mlterm", "-g", "80x25", "-e"], "cd0000"
+    argv = ["mlterm", "-g", "80x25", "-e"]
 
 
 @needs("mlterm", *TOOLS, package="mlterm")

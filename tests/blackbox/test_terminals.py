@@ -69,6 +69,7 @@ class ColourModes(unittest.TestCase):
             to_menu(s)
             s.settle()
             digit, bracket, close = s.fg(18, 14), s.fg(16, 14), s.fg(20, 14)
+            bold = [s.screen.buffer[13][column - 1].bold for column in (18, 16)]
             s.send("x")
             self.assertEqual(s.wait_exit(), 0)
             writes = s.stream.palette_writes
@@ -76,7 +77,7 @@ class ColourModes(unittest.TestCase):
         # pyte names the eight SGR colours; a bright one is bold with 30-37, as the console
         # reads it (test_doors reads every cell the console's way), and never 90-97.
         self.assertEqual((digit, bracket, close), ("green", "green", "black"))
-        self.assertRegex(raw, rb"\x1b\[(0;)?1;32[;m]")  # light green
+        self.assertEqual(bold, [False, True])  # green, and light green
         self.assertNotRegex(raw, rb"\x1b\[([0-9]*;)*(9[0-7]|10[0-7])[;m]")
         # The PC's green sits on the console's entry 2: every level of a fade went there,
         # and it ended at the exact colour. The run ends with the palette reset.

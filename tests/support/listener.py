@@ -4,6 +4,7 @@ on, all in a PID namespace of their own, so that Orca, which allows one of itsel
 and ends the others it finds, sees only this desk's. What Orca says is read from its debug
 log, its SPEECH OUTPUT lines."""
 
+import collections
 import os
 import re
 import shutil
@@ -18,6 +19,8 @@ ORCA = shutil.which("orca")
 # espeak-ng's default rate, 175 words a minute, as characters a second: how long a text
 # takes to hear.
 CHARACTERS_A_SECOND = 175 * 6 / 60
+
+Utterance = collections.namedtuple("Utterance", "time text echo")
 
 DESK = r"""
 set -eu
@@ -100,16 +103,32 @@ class Desk:
         return os.path.getsize(self.log)
 
     def said_since(self, mark):
-        """What Orca said after `mark`: (time in seconds, text) for each utterance."""
+        """What Orca said after `mark`, each utterance as (time in seconds, text, echo): echo
+        is whether Orca said it while handling a key press itself (its key echo), not for
+        something the page or the browser did."""
         out = []
+        echo = False
         with open(self.log, encoding="utf-8", errors="replace") as f:
             f.seek(mark)
             for line in f:
-                m = re.match(r"(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'(?:\{.*\})?\s*$", line)
+                if line.startswith(("vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT", "^^^^^ PROCESS ATSPI_KEY_PRESSED_EVENT")):
+                    echo = line.startswith("v")
+                    continue
+                # A key's echo is logged as its name, a blank and the voice ('M ' {...});
+                # other speech as the text with the voice right after it ('...'{...}), or
+                # a list of voices.
+                m = re.match(r"(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)' ?(?:\{.*\}|\[.*\])?\s*$", line)
                 if m:
                     h, mi, s, text = m.groups()
-                    out.append((int(h) * 3600 + int(mi) * 60 + float(s), text))
+                    out.append(Utterance(int(h) * 3600 + int(mi) * 60 + float(s), text.strip(), echo))
         return out
+
+    def keys_since(self, mark):
+        """The keys Orca was told were pressed after `mark`, by their names (M, 1, BackSpace):
+        what reaches it from the keyboard through the accessibility bus."""
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            f.seek(mark)
+            return re.findall(r"^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '(.*)' \(\d+\) vvvvv$", f.read(), re.M)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True, stdout=subprocess.DEVNULL)
@@ -132,3 +151,56 @@ class Desk:
 
 def seconds_to_hear(texts):
     return sum(len(t) for t in texts) / CHARACTERS_A_SECOND
+
+
+# One walk through the page, as docs/listening.md gives it: each step's title and its keys
+# (xdotool's names), typed a quarter of a second apart, or slowly where a person types so.
+WALK = [("n (no music)", ["n"]), ("space (to the menu)", ["space"]), ("3 (the modding request)", ["3"]),
+        ("M, 1 typed slowly", ["M", "1"]), ("Backspace", ["BackSpace"]), ("Enter (next field)", ["Return"]),
+        ("the other answers, each ended with Enter", ["Return"] * 7),
+        ("Esc at the menu (the closing screen)", ["Escape"])]
+SLOWLY = ("M, 1 typed slowly",)
+
+
+def hear(desk, keys, delay=250, settle=2.5):
+    """What Orca says from typing `keys` until it has been quiet for `settle` seconds (15 at
+    most), as Utterance."""
+    mark = desk.mark()
+    for key in keys:
+        desk.xdotool("key", "--delay", str(delay), key)
+    deadline = time.monotonic() + 15
+    heard = []
+    while time.monotonic() < deadline:
+        time.sleep(settle)
+        now = desk.said_since(mark)
+        if now == heard and now:
+            break
+        heard = now
+    return heard
+
+
+def transcript():
+    """The walk's transcript in docs/listening.md's form, for the page in build-web/site or
+    in ZYPHGEN_SITE (the page as it was, built elsewhere)."""
+    from support.browser import Page, Server
+    desk = Desk()
+    server = None
+    try:
+        server = Server()
+        Page(desk.browser, server.url)
+        desk.xdotool("mousemove", "500", "300", "click", "1")
+        time.sleep(1.5)
+        for title, keys in WALK:
+            heard = hear(desk, keys, 700 if title in SLOWLY else 250)
+            print("**%s**\n" % title)
+            for u in heard:
+                print("    + %.2f s  %s%s" % (u.time - heard[0].time, u.text, "  (key echo)" if u.echo else ""))
+            print("" if heard else "    (nothing)\n", flush=True)
+    finally:
+        if server:
+            server.close()
+        desk.close()
+
+
+if __name__ == "__main__":
+    transcript()

@@ -136,12 +136,17 @@ TEST(FramePacer, ACallerThatAnswersNothingGetsTheFramesBetweenWithinABudget) {
         {"a frame bigger than the budget waits for the display to rest", {{0, 3000, 0, false}, {15, 3000, 15, false}}},
         {"the frame the display rests on goes whatever it costs",
          {{0, 3000, 0, false}, {kRestMs, 3000, 0, true}}},
-        // After a 3000-byte rest frame the budget is 1800 bytes short: 0.9 s at 2000 a second.
-        {"its debt is paid by the next change's steps",
-         {{0, 3000, 0, false}, {kRestMs, 3000, 0, true}, {kRestMs + 500, 200, kRestMs + 500, false},
-          {kRestMs + 1000, 200, kRestMs + 1000, true}}},
+        // A 3000-byte rest frame holds the slowest line 0.43 s, the time of 857 of the budget's
+        // bytes: of the burst, 343 are left, and 0.5 s later the burst again.
+        {"a rest frame costs the budget its time on the line",
+         {{0, 3000, 0, false}, {kRestMs, 3000, 0, true}, {kRestMs + 1, 1000, kRestMs + 1, false},
+          {kRestMs + 2, 340, kRestMs + 2, true}, {kRestMs + 3, 400, kRestMs + 3, false},
+          {kRestMs + 560, 1100, kRestMs + 560, true}}},
+        {"a small frame goes on credit, a burst's worth at most",
+         {{0, 1200, 0, true}, {1, 320, 1, true}, {2, 321, 2, false}, {3, 320, 3, true}, {4, 320, 4, true},
+          {5, 320, 5, false}, {6, 200, 6, true}}},
         {"the budget refills to its burst and no further, however long the wait",
-         {{0, 1200, 0, true}, {10'000, 1200, 10'000, true}, {10'015, 100, 10'015, false}}},
+         {{0, 1200, 0, true}, {10'000, 1200, 10'000, true}, {10'015, 400, 10'015, false}}},
         {"a display that never rests still shows a frame a second",
          {{0, 3000, 0, false}, {500, 3000, 500, false}, {999, 3000, 999, false}, {1000, 3000, 1000, true},
           {1015, 3000, 1015, false}}},

@@ -298,6 +298,8 @@ void ExpectShows(const Terminal& t, const Frame& f, const TerminalTraits& traits
                 } else {
                     glyph = want.ch;
                 }
+                // A glyph in its background's colour shows as a blank (but where it blinks).
+                if (fg == bg && !want.blink && !(traits.charset == Charset::Utf8 && glyph == 0xA0)) glyph = U' ';
                 // A blank's foreground and blink show nowhere: whatever the terminal has will do.
                 bool blink = want.blink;
                 if (glyph == U' ' || glyph == 0xA0) {
@@ -395,7 +397,8 @@ TEST(FrameWriter, FirstFramePaintsEveryCellInEveryMode) {
         for (Terminal& terminal : ViewersFor(traits)) {
             terminal.Feed(out);
             ExpectShows(terminal, frame, traits);
-            EXPECT_EQ(terminal.printed, kColumns * kRows);
+            // Every cell, and a few again where writing a cell is shorter than stepping over it.
+            EXPECT_GE(terminal.printed, kColumns * kRows);
         }
         const std::string opening = traits.synchronizedOutput ? "\x1b[?2026h\x1b[0m" : "\x1b[0m";
         EXPECT_EQ(out.substr(0, opening.size()), opening);

@@ -22,6 +22,15 @@ def setUpModule():
 SPELLED = re.compile(r"(?:\b\w\b ){3,}\b\w\b")
 
 
+def texts(utterances):
+    return [u.text for u in utterances]
+
+
+def spoken_by_the_page(utterances):
+    """What was said of the page, not Orca's echo of the keys that were pressed."""
+    return [u.text for u in utterances if not u.echo]
+
+
 @needs("orca", "Xvfb", "xdotool", "unshare", "nsenter", "dbus-daemon", "speech-dispatcher", package="orca")
 class WithOrca(unittest.TestCase):
     def setUp(self):
@@ -34,26 +43,15 @@ class WithOrca(unittest.TestCase):
         self.desk.xdotool("mousemove", "500", "300", "click", "1")
         time.sleep(1.5)
 
-    def hear(self, keys, settle=2.5, delay=250):
-        """What Orca says from typing `keys` (xdotool key names) until it has been quiet for
-        a moment."""
-        mark = self.desk.mark()
-        for key in keys:
-            self.desk.xdotool("key", "--delay", str(delay), key)
-        deadline = time.monotonic() + 15
-        heard = []
-        while time.monotonic() < deadline:
-            time.sleep(settle)
-            now = self.desk.said_since(mark)
-            if now == heard and now:
-                break
-            heard = now
-        return [text for _, text in heard]
+    def hear(self, keys, delay=250):
+        """What Orca says from typing `keys` (xdotool key names: XTest's keys, as a keyboard
+        gives them) until it has been quiet for a moment, as listener.Utterance."""
+        return listener.hear(self.desk, keys, delay)
 
     def heard_before(self, utterances, words):
         """The seconds of speech before `words` are heard, or None if they never are."""
         spoken = []
-        for text in utterances:
+        for text in texts(utterances):
             at = text.find(words)
             if at >= 0:
                 return listener.seconds_to_hear(spoken + [text[:at]])
@@ -66,22 +64,30 @@ class WithOrca(unittest.TestCase):
         before = self.heard_before(menu, "1 member application")
         self.assertIsNotNone(before, menu)
         self.assertLessEqual(before, 3, menu)
-        for text in menu:
+        for text in texts(menu):
             self.assertIsNone(SPELLED.search(text), text)
 
         # A form: each field by its own label, never the other column's.
         form = self.hear(["1"])
-        self.assertTrue(any(t.startswith("alias, empty") for t in form), form)
+        self.assertTrue(any(t.startswith("alias, empty") for t in texts(form)), form)
+
+        # Each typed character heard once: Orca hears the keys itself, as on a desktop, and
+        # its key echo says them; the page says nothing of a key the field took.
+        mark = self.desk.mark()
         typed = self.hear(["M", "1"], delay=700)
-        # The page adds nothing to what the screen reader's own key echo says; where Orca
-        # hears the keyboard here, that echo is the one time each is heard.
-        echo = 1 if self._orca_hears_keys() else 0
-        self.assertEqual(sum(t.strip().lower() == "m" for t in typed), echo, typed)
-        self.assertEqual(sum(t.strip() == "1" for t in typed), echo, typed)
-        self.assertEqual(self.hear(["BackSpace"]), ["deleted 1"])
-        self.assertEqual(self.hear(["Return"]), ["realname, empty"])
+        self.assertEqual([k for k in self.desk.keys_since(mark) if k in ("M", "1")], ["M", "1"])
+        self.assertEqual([u.text for u in typed if u.text in ("M", "1")], ["M", "1"], typed)
+        self.assertEqual([u.text for u in typed if not u.echo], [], typed)
+        # Backspace: Orca names the key, the page says what it took back (which the echo
+        # cannot know), never the bare letter, which would sound typed; in an empty field,
+        # that nothing was.
+        self.assertEqual([(u.text, u.echo) for u in self.hear(["BackSpace"])],
+                         [("backspace", True), ("deleted 1", False)])
+        self.assertEqual(spoken_by_the_page(self.hear(["Return"])), ["realname, empty"])
+        self.assertEqual([(u.text, u.echo) for u in self.hear(["BackSpace"])],
+                         [("backspace", True), ("nothing to delete", False)])
         moved = self.hear(["Return"] * 7 + ["Tab"])
-        for text in moved:
+        for text in texts(moved):
             self.assertNotIn("alias", text)
 
     def test_the_closing_screen_is_heard_within_10_seconds(self):
@@ -91,12 +97,8 @@ class WithOrca(unittest.TestCase):
         before = self.heard_before(closing, "please give all the answer files new names")
         self.assertIsNotNone(before, closing)
         self.assertLessEqual(before, 10, closing)
-        for text in closing:
+        for text in texts(closing):
             self.assertIsNone(SPELLED.search(text), text)
-
-    def _orca_hears_keys(self):
-        with open(self.desk.log, encoding="utf-8", errors="replace") as f:
-            return "KEYBOARD EVENT" in f.read()
 
 
 if __name__ == "__main__":

@@ -30,7 +30,9 @@ std::int64_t FramePacer::Credit(std::uint64_t nowUs) const {
 bool FramePacer::MaySend(std::uint64_t nowUs, std::size_t bytes, std::uint64_t changedAtUs,
                          std::uint64_t heldSinceUs) const {
     if (!budgeted_ || nowUs >= std::min(changedAtUs + kStillUs, heldSinceUs + kLongestHoldUs)) return true;
-    return static_cast<std::int64_t>(bytes) <= Credit(nowUs);
+    const std::int64_t credit = Credit(nowUs);
+    const auto wanted = static_cast<std::int64_t>(bytes);
+    return wanted <= credit || (bytes <= kSilentSmallBytes && credit - wanted >= -kSilentBurstBytes);
 }
 
 std::uint64_t FramePacer::HeldFrameAt(std::size_t bytes, std::uint64_t changedAtUs,
@@ -59,7 +61,13 @@ void FramePacer::Sent(std::uint64_t nowUs, std::size_t bytes, bool withRequest) 
     lastFrameAt_ = nowUs;
     anyFrame_ = true;
     if (budgeted_) {
-        credit_ = Credit(nowUs) - static_cast<std::int64_t>(bytes);
+        // A frame past the budget went because the display rests on it: it takes the line
+        // for its bytes' time on the slowest line, and that time is what the budget lacks.
+        const std::int64_t credit = Credit(nowUs);
+        auto charge = static_cast<std::int64_t>(bytes);
+        if (charge > credit && bytes > kSilentSmallBytes)
+            charge = static_cast<std::int64_t>(bytes * kSilentBytesPerSecond / kSlowestLineBytesPerSecond);
+        credit_ = credit - charge;
         creditAt_ = std::max(creditAt_, nowUs);
     }
     if (!withRequest || !acknowledges_) {

@@ -41,6 +41,11 @@ public:
     // on, so a change ends within about twice its time on such a line, its last frame exact.
     static constexpr std::uint64_t kSilentBytesPerSecond = 2000;
     static constexpr std::int64_t kSilentBurstBytes = 1200;
+    static constexpr std::uint64_t kSlowestLineBytesPerSecond = 7000;
+    // A frame no bigger than erasing every row -- a screen faded to black, a field's echo --
+    // goes even on credit (as far as a burst's worth of debt): what it shows is worth its few
+    // bytes, and the picture after it costs no more for it.
+    static constexpr std::size_t kSilentSmallBytes = 320;
     // The display unchanged this long: the frame is the one it rests on, and goes whatever it
     // costs (the debt is paid by the frames between of the next change).
     static constexpr std::uint64_t kStillUs = 2 * pc::kFrameIntervalUs;

@@ -1,8 +1,10 @@
 #include "presenters/terminal/FrameWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <tuple>
 
 #include "pc/Cp437.h"
 #include "pc/Utf8.h"
@@ -218,7 +220,12 @@ FrameWriter::CellLook FrameWriter::LookOf(const FrameCell& cell) const {
     } else {
         look.glyph = cell.ch;
     }
-    if (traits_.charset == Charset::Cp437 && look.glyph == ' ') {
+    // A glyph in its background's own colour shows as a blank does (the fades pass through
+    // it, and a picture drawn under a black palette is all of it), so it is sent as one. Not
+    // where it blinks: the Linux console and some BBS clients show blink as a bright
+    // background.
+    if ((traits_.charset == Charset::Cp437 && look.glyph == ' ') || (look.fg == look.bg && !look.blink)) {
+        look.glyph = ' ';
         look.fg = CellLook::kAnyColour;
         look.blink = false;
     }
@@ -357,16 +364,19 @@ std::uint16_t FrameWriter::PaletteEntriesShown(const Frame& next) const {
     return used;
 }
 
-void FrameWriter::MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const {
+void FrameWriter::MoveTo(Painting& p, int row, int column, const CellLook* looks, std::string& out,
+                         const bool* pending) const {
     const int gap = p.row == row ? column - p.column : -1;
     if (gap == 0) return;
     if (gap < 0) {
         AppendCursorPosition(out, row + 1, column + 1);
         return;
     }
-    // Skip the unchanged cells, or write them again when that is shorter.
+    // Skip the unchanged cells, or write them again when that is shorter; not those still to
+    // be painted by a run of their own, which would then be written twice.
     const std::size_t move = CursorForwardLength(gap);
-    if (static_cast<std::size_t>(gap) < move) {
+    const bool anyPending = pending != nullptr && std::any_of(pending + p.column, pending + column, [](bool b) { return b; });
+    if (static_cast<std::size_t>(gap) < move && !anyPending) {
         Pen viaRewrite = p.pen, viaMove = p.pen;
         std::size_t rewriteLength = 0;
         for (int c = p.column; c <= column; ++c) rewriteLength += WriteCell(viaRewrite, looks[c], nullptr);
@@ -388,7 +398,7 @@ void FrameWriter::EraseTo(Painting& p, const CellLook& look, std::string& out, c
     out.append(s.data(), s.size());
 }
 
-int FrameWriter::WriteRun(Painting& p, const RowLooks& looks, int column, int run, bool toRowEnd, std::string& out) const {
+int FrameWriter::WriteRun(Painting& p, const CellLook* looks, int column, int run, bool toRowEnd, std::string& out) const {
     const CellLook& look = looks[column];
     // A blank run to the row's end is erased (EL), and one within the row when erasing and
     // stepping over it (ECH, then CUF) is shorter than writing it. Either fills with the pen's
@@ -418,39 +428,119 @@ int FrameWriter::WriteRun(Painting& p, const RowLooks& looks, int column, int ru
     return run;
 }
 
-void FrameWriter::PaintRow(const Frame& next, int row, bool whole, Painting& p, std::string& out) {
-    RowLooks looks;
-    RowChanges changed;
-    const std::size_t first = static_cast<std::size_t>(row * Frame::kColumns);
-    for (int column = 0; column < Frame::kColumns; ++column) {
-        looks[column] = LookOf(next.cells[first + column]);
-        changed[column] = whole || looks[column] != shownLooks_[first + column];
+bool FrameWriter::WorthDeferring(const Pen& pen, const CellLook& island, int run, const CellLook& next) const {
+    // What writing it later costs beyond its glyphs: a move to it (CUP on another row, CUF on
+    // the same one) and its share of one change of colours.
+    constexpr std::size_t kLaterWrite = 6;
+    Pen inPlace = pen;
+    std::size_t inline_ = WritePen(inPlace, island, false, nullptr);
+    inline_ += WritePen(inPlace, next, IsBlank(next), nullptr);
+    Pen stepped = pen;
+    const std::size_t later = CursorForwardLength(run) + WritePen(stepped, next, IsBlank(next), nullptr) + kLaterWrite;
+    return later < inline_;
+}
+
+void FrameWriter::CollectRuns(const Looks& looks, bool whole) {
+    runs_.clear();
+    for (int row = 0; row < Frame::kRows; ++row) {
+        const CellLook* shown = &shownLooks_[static_cast<std::size_t>(row * Frame::kColumns)];
+        const CellLook* wanted = &looks[static_cast<std::size_t>(row * Frame::kColumns)];
+        for (int column = 0; column < Frame::kColumns;) {
+            if (!whole && wanted[column] == shown[column]) {
+                ++column;
+                continue;
+            }
+            int end = column + 1;
+            int lastChanged = column;
+            while (end < Frame::kColumns && wanted[end] == wanted[column]) {
+                if (whole || wanted[end] != shown[end]) lastChanged = end;
+                ++end;
+            }
+            const bool toRowEnd = end == Frame::kColumns;
+            const int length = toRowEnd ? end - column : lastChanged + 1 - column;
+            runs_.push_back(Run{row, column, length, toRowEnd});
+            column += length;
+        }
     }
-    int column = 0;
-    while (column < Frame::kColumns) {
-        if (!changed[column]) {
-            ++column;
+}
+
+namespace {
+
+// Where the cursor is after a run written from `column` that moved it `advanced` cells: a
+// glyph in the last column leaves it there, which the painting counts as past the row's end,
+// so that the next cell is reached by an explicit move.
+void Advance(int row, int column, int advanced, int& pRow, int& pColumn) {
+    pRow = row;
+    pColumn = column + advanced;
+}
+
+}  // namespace
+
+void FrameWriter::PaintByRows(const Looks& looks, Painting& p, std::string& out) {
+    steppedOver_.clear();
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const Run& r = runs_[i];
+        const CellLook* row = &looks[static_cast<std::size_t>(r.row * Frame::kColumns)];
+        const CellLook& look = row[r.column];
+        // A run right between the pen's and the next's, stepped over to be written later.
+        const bool nextAdjoins = i + 1 < runs_.size() && runs_[i + 1].row == r.row &&
+                                 runs_[i + 1].column == r.column + r.length;
+        if (p.painted && p.row == r.row && p.column == r.column && !IsBlank(look) && nextAdjoins &&
+            WorthDeferring(p.pen, look, r.length, row[runs_[i + 1].column])) {
+            AppendCursorForward(out, r.length);
+            steppedOver_.push_back(static_cast<std::uint16_t>(i));
+            p.column = r.column + r.length;
             continue;
         }
-        // The run of cells that look alike from here, as far as its last changed cell, or to
-        // the row's end when it gets there.
-        int end = column + 1;
-        int lastChanged = column;
-        while (end < Frame::kColumns && looks[end] == looks[column]) {
-            if (changed[end]) lastChanged = end;
-            ++end;
-        }
-        const bool toRowEnd = end == Frame::kColumns;
-        const int run = toRowEnd ? end - column : lastChanged + 1 - column;
-        MoveTo(p, row, column, looks, out);
-        const int advanced = WriteRun(p, looks, column, run, toRowEnd, out);
+        MoveTo(p, r.row, r.column, row, out);
+        Advance(r.row, r.column, WriteRun(p, row, r.column, r.length, r.toRowEnd, out), p.row, p.column);
         p.painted = true;
-        for (int c = column; c < column + run; ++c) shownLooks_[first + c] = looks[c];
-        p.row = row;
-        p.column = column + advanced;
-        if (p.column == Frame::kColumns) p.row = -1;  // it stays on the last column
-        column += run;
     }
+    // Those stepped over, one colour at a time, each in the order of the rows, so that its
+    // runs are a move apart.
+    while (!steppedOver_.empty()) {
+        const Run& firstOfColour = runs_[steppedOver_.front()];
+        const CellLook colours = looks[static_cast<std::size_t>(firstOfColour.row * Frame::kColumns + firstOfColour.column)];
+        std::size_t left = 0;
+        for (const std::uint16_t i : steppedOver_) {
+            const Run& r = runs_[i];
+            const CellLook* row = &looks[static_cast<std::size_t>(r.row * Frame::kColumns)];
+            const CellLook& look = row[r.column];
+            if (look.fg != colours.fg || look.bg != colours.bg || look.blink != colours.blink) {
+                steppedOver_[left++] = i;
+                continue;
+            }
+            if (p.row == r.row && p.column < r.column) AppendCursorForward(out, r.column - p.column);
+            else if (p.row != r.row || p.column != r.column) AppendCursorPosition(out, r.row + 1, r.column + 1);
+            Advance(r.row, r.column, WriteRun(p, row, r.column, r.length, false, out), p.row, p.column);
+        }
+        steppedOver_.resize(left);
+    }
+}
+
+void FrameWriter::PaintByColours(const Looks& looks, Painting& p, std::string& out) {
+    // Each colour's runs together, in the order of the rows: a change of colours (10 to 20
+    // bytes where colours are given whole) once a colour, and a move (3 to 8) a run. Those of
+    // one background follow each other, so that its blanks cost no change of their own.
+    auto key = [&](const Run& r) {
+        const CellLook& look = looks[static_cast<std::size_t>(r.row * Frame::kColumns + r.column)];
+        return std::tuple(look.bg, look.fg, look.blink);
+    };
+    steppedOver_.resize(runs_.size());
+    for (std::size_t i = 0; i < runs_.size(); ++i) steppedOver_[i] = static_cast<std::uint16_t>(i);
+    std::stable_sort(steppedOver_.begin(), steppedOver_.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return key(runs_[a]) < key(runs_[b]); });
+    std::array<bool, Frame::kColumns * Frame::kRows> pending{};
+    for (const Run& r : runs_) std::fill_n(pending.begin() + r.row * Frame::kColumns + r.column, r.length, true);
+    for (const std::uint16_t i : steppedOver_) {
+        const Run& r = runs_[i];
+        const auto first = static_cast<std::size_t>(r.row * Frame::kColumns);
+        MoveTo(p, r.row, r.column, &looks[first], out, &pending[first]);
+        Advance(r.row, r.column, WriteRun(p, &looks[first], r.column, r.length, r.toRowEnd, out), p.row, p.column);
+        std::fill_n(pending.begin() + static_cast<std::ptrdiff_t>(first) + r.column, r.length, false);
+        p.painted = true;
+    }
+    steppedOver_.clear();
 }
 
 void FrameWriter::ClearScreen(const Frame& next, Painting& p, std::string& out) {
@@ -507,7 +597,30 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     Painting painting;  // the previous frame ended with SGR 0
     if (full) ClearScreen(next, painting, out);
     const bool whole = full && !painting.painted;
-    for (int row = 0; row < Frame::kRows; ++row) PaintRow(next, row, whole, painting, out);
+    Looks looks;
+    for (std::size_t i = 0; i < looks.size(); ++i) looks[i] = LookOf(next.cells[i]);
+    CollectRuns(looks, whole);
+    {
+        // Painted both ways; the shorter goes.
+        const std::size_t byRowsStart = out.size();
+        Painting byRows = painting, byColours = painting;
+        PaintByRows(looks, byRows, out);
+        std::string coloursFirst;
+        coloursFirst.reserve(out.size() - byRowsStart);
+        PaintByColours(looks, byColours, coloursFirst);
+        if (coloursFirst.size() < out.size() - byRowsStart) {
+            out.resize(byRowsStart);
+            out += coloursFirst;
+            painting = byColours;
+        } else {
+            painting = byRows;
+        }
+        for (const Run& r : runs_) {
+            const auto first = static_cast<std::size_t>(r.row * Frame::kColumns + r.column);
+            std::copy_n(looks.begin() + static_cast<std::ptrdiff_t>(first), r.length,
+                        shownLooks_.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
 
     const bool visibilityChanged = full || next.cursorVisible != shown_.cursorVisible;
     const int wantRow = Clamp(next.cursorRow, 0, Frame::kRows - 1);

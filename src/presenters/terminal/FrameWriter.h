@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "presenters/terminal/Frame.h"
 #include "presenters/terminal/TerminalTraits.h"
@@ -93,20 +94,36 @@ private:
         int row = -1, column = -1;
         bool painted = false;
     };
-    using RowLooks = std::array<CellLook, Frame::kColumns>;
-    using RowChanges = std::array<bool, Frame::kColumns>;
+    // The screen's cells as the terminal is to be told them, row after row.
+    using Looks = std::array<CellLook, Frame::kColumns * Frame::kRows>;
+    // A run of changed cells in one row that look alike: from its first changed cell as far
+    // as its last, or to the row's end when it gets there.
+    struct Run {
+        int row, column, length;
+        bool toRowEnd;
+    };
 
     // The steps of Render: the palette entries some cell shows (by SGR index); a whole frame's
-    // start, the screen erased to its commonest blank where that pays; one row's changed cells
-    // (all of them when `whole`); a run of cells that look alike, written, repeated or erased
-    // (returns how far the cursor moved); an erase (`sequence` its final, `count` its
-    // parameter) in the pen of `look`; the way from the cursor to a cell about to be written.
+    // start, the screen erased to its commonest blank where that pays; the runs that differ
+    // from what the terminal shows (all cells when `whole`); then those runs painted twice,
+    // row after row and colour after colour, and the shorter kept.
     std::uint16_t PaletteEntriesShown(const Frame& next) const;
     void ClearScreen(const Frame& next, Painting& p, std::string& out);
-    void PaintRow(const Frame& next, int row, bool whole, Painting& p, std::string& out);
-    int WriteRun(Painting& p, const RowLooks& looks, int column, int run, bool toRowEnd, std::string& out) const;
+    void CollectRuns(const Looks& looks, bool whole);
+    void PaintByRows(const Looks& looks, Painting& p, std::string& out);
+    void PaintByColours(const Looks& looks, Painting& p, std::string& out);
+    // A run of cells that look alike (`row` the looks of its row), written, repeated or erased
+    // (returns how far the cursor moved); an erase (`sequence` its final, `count` its
+    // parameter) in the pen of `look`; the way from the cursor to a cell about to be written.
+    int WriteRun(Painting& p, const CellLook* row, int column, int run, bool toRowEnd, std::string& out) const;
     void EraseTo(Painting& p, const CellLook& look, std::string& out, const char* sequence, int count) const;
-    void MoveTo(Painting& p, int row, int column, const RowLooks& looks, std::string& out) const;
+    void MoveTo(Painting& p, int row, int column, const CellLook* looks, std::string& out,
+                const bool* pending = nullptr) const;
+    // A run in colours of its own between two in the pen's colours -- the dot between two
+    // words of a pattern -- costs a change of colours there and one back. Stepping over it
+    // and writing all such runs of one colour together after the rows costs a move each
+    // instead; whether that is shorter here, with `next` the look written after it.
+    bool WorthDeferring(const Pen& pen, const CellLook& island, int run, const CellLook& next) const;
 
     TerminalTraits traits_;
     WriterOptions options_;
@@ -116,6 +133,10 @@ private:
     // The palette entries as the terminal has them, by the PC's colour number.
     std::array<pc::Rgb, 16> terminalPalette_{};
     std::uint16_t terminalPaletteKnown_ = 0;
+    // This frame's runs, and (by their place in it) those painting by rows stepped over, to
+    // be written after the rows; kept between frames only for their room.
+    std::vector<Run> runs_;
+    std::vector<std::uint16_t> steppedOver_;
 };
 
 }  // namespace presenters::terminal

@@ -27,8 +27,9 @@ constexpr char kAnswerRequest[] = "\x1b[c";
 constexpr std::uint64_t kFirstPaintWaitUs = 50'000;
 // A terminal that has not answered the cursor report by then is taken as the guess says,
 // so the first right screen is not held back by the probe's whole wait; answers that come
-// later in that wait are still used, and the screen painted again under them.
-constexpr std::uint64_t kGuessStandsUs = 400'000;
+// later in that wait are still used, and the screen painted again under them. A modem's
+// round trip is 100 to 200 ms; a caller further away than that is painted twice.
+constexpr std::uint64_t kGuessStandsUs = 300'000;
 // At the end, how long a terminal may take no bytes at all before the last picture is
 // given up on.
 constexpr std::uint64_t kFinalDrainUs = 1'000'000;

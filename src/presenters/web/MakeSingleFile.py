@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """The page's script and the page to keep.
 
-  MakeSingleFile.py join MODULES_FOLDER OUTPUT_JS
+  MakeSingleFile.py join MODULES_FOLDER OUTPUT_JS [TERSER]
       the page's ES modules (zyphgen-page.js and what it imports) joined into one module, which
       the site serves: one request instead of a chain of imports, whose round trips put the
-      first picture later.
+      first picture later; minified by TERSER when given (the page loads all of it before
+      its first picture).
+  MakeSingleFile.py css INPUT_CSS OUTPUT_CSS
+      the page's style without its comments and layout whitespace.
   MakeSingleFile.py page SITE_FOLDER SINGLE_ZYPHGEN_JS OUTPUT_HTML
       the site's index.html with its style, that script, the program (its wasm inside, as the
       single-file link makes it) and the demo module inside: one file that runs when opened
@@ -13,6 +16,7 @@
 import base64
 import os
 import re
+import subprocess
 import sys
 
 ENTRY = "zyphgen-page.js"
@@ -75,16 +79,43 @@ def write(output, text):
     os.replace(output + ".part", output)
 
 
-def join(folder, output):
+def minified(text, terser):
+    """The module with its names mangled and its code compressed: its scope is its own, so
+    every name in it may change; property names stay (the program's runtime and the page's
+    elements are reached through them)."""
+    done = subprocess.run([terser, "--module", "--compress", "passes=2", "--mangle"], input=text,
+                          capture_output=True, text=True, encoding="utf-8")
+    if done.returncode != 0 or not done.stdout.strip():
+        sys.exit("terser could not minify the page's script:\n" + done.stderr)
+    return done.stdout
+
+
+def join(folder, output, terser=None):
     def read(name):
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             return f.read()
-    write(output, joined_modules(read)[1])
+    text = joined_modules(read)[1]
+    write(output, minified(text, terser) if terser else text)
+
+
+def minified_css(text):
+    """The style as the browser reads it: comments out, every run of blanks one space, none
+    next to the braces, semicolons and commas or after a colon (where CSS gives them no
+    meaning). The style holds no strings, which this would not know to leave alone."""
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    if re.search(r"[\"']", text):
+        sys.exit("the page's style holds a string, which its minifying does not read")
+    text = re.sub(r"\s+", " ", text)
+    text = re.sub(r" ?([{};,]) ?", r"\1", text).replace(": ", ":")
+    return text.replace(";}", "}").strip() + "\n"
 
 
 def main():
     if sys.argv[1] == "join":
-        return join(*sys.argv[2:4])
+        return join(*sys.argv[2:5])
+    if sys.argv[1] == "css":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            return write(sys.argv[3], minified_css(f.read()))
     site, program, output = sys.argv[2:5]
 
     def read(name):

@@ -9,26 +9,34 @@ add_library(zyph_web OBJECT WebPlatform.cpp WebAudioOutput.cpp)
 zyph_layer(zyph_web presenters/web)
 target_link_libraries(zyph_web PUBLIC zyph_web_keys zyph_picture zyph_sound_core PRIVATE zyph_warnings)
 
-# The page's markup and style, copied beside the program; its script's modules, with the
+# The page's markup and style (minified), copied beside the program; its script's modules, with the
 # script's side of the interface with the program written from PageInterface.h, joined into
 # the one module the site serves.
 set(modules ${CMAKE_BINARY_DIR}/page-modules)
 file(GLOB ZYPH_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/*.html ${CMAKE_CURRENT_SOURCE_DIR}/site/*.css)
 file(GLOB ZYPH_PAGE_MODULES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/*.js)
+find_program(ZYPH_WEB_PYTHON NAMES python3 REQUIRED)
 foreach(file ${ZYPH_PAGE_FILES})
   get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${site}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${site}/${name}
-    DEPENDS ${file})
+  if(name MATCHES "\\.css$")
+    add_custom_command(OUTPUT ${site}/${name}
+      COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py css ${file} ${site}/${name}
+      DEPENDS ${file} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py)
+  else()
+    add_custom_command(OUTPUT ${site}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${site}/${name}
+      DEPENDS ${file})
+  endif()
   list(APPEND page_outputs ${site}/${name})
 endforeach()
-find_program(ZYPH_WEB_PYTHON NAMES python3 REQUIRED)
+find_program(ZYPH_WEB_TERSER NAMES terser REQUIRED)
 add_custom_command(OUTPUT ${site}/zyphgen-page.js
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${modules}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${modules}
   COMMAND ${CMAKE_COMMAND} -E copy ${ZYPH_PAGE_MODULES} ${modules}
   COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeInterface.py ${CMAKE_CURRENT_SOURCE_DIR}/PageInterface.h
     ${modules}/page-interface.js
-  COMMAND ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py join ${modules} ${site}/zyphgen-page.js
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+    ${ZYPH_WEB_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py join ${modules} ${site}/zyphgen-page.js ${ZYPH_WEB_TERSER}
   DEPENDS ${ZYPH_PAGE_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}/MakeInterface.py ${CMAKE_CURRENT_SOURCE_DIR}/PageInterface.h
     ${CMAKE_CURRENT_SOURCE_DIR}/MakeSingleFile.py)
 list(APPEND page_outputs ${site}/zyphgen-page.js)
