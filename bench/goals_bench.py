@@ -26,9 +26,10 @@ its anchor in one run, as the caller or the machine sees it:
   the tone       the speaker's refusal tone through that server: each Backspace's write to
                  the tone's first frame out of the sink, read back from the sink's monitor,
                  and how long each tone lasts
-  the page       headless Chromium's CPU, every thread of every process of it (schedstat
-                 again), waiting at the menu with nothing drawn, beside the same browser on
-                 an empty page first
+  the page       headless Chromium's CPU and wake-ups, every thread of every process of it
+                 (schedstat again), waiting at the menu with nothing drawn, beside the same
+                 browser on an empty page first, each over its first window and again from
+                 30 s at rest
 
   bench/goals_bench.py [--zyphgen PATH] [--module-maker PATH] [--rounds N] [--window S]
                        [--beeps N] [--skip line,start,music,tone,page]
@@ -470,9 +471,10 @@ def print_music(figures, seconds):
 
 # --- the page
 
-def tree_cpu_seconds(pid):
-    """Run time of every thread of `pid` and of its descendants, from the scheduler's
-    nanosecond counts."""
+def tree_threads(pid):
+    """Run time in seconds and wake-ups of every thread of `pid` and of its descendants,
+    from the scheduler's nanosecond counts, and those of the threads that make the page's
+    frames (the renderer's "Compositor"): a caret that blinks shows there first."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -481,22 +483,45 @@ def tree_cpu_seconds(pid):
                     children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
             except OSError:
                 continue
-    total, stack = 0.0, [pid]
+    seconds, woken, frames, stack = 0.0, 0, 0, [pid]
     while stack:
         one = stack.pop()
         try:
-            total += program_bench.cpu_seconds(one)
+            seconds += program_bench.cpu_seconds(one)
+            woken += wakes(one)
+            for tid in os.listdir("/proc/%d/task" % one):
+                with open("/proc/%d/task/%s/comm" % (one, tid)) as f:
+                    if f.read().strip() == "Compositor":
+                        with open("/proc/%d/task/%s/status" % (one, tid)) as status:
+                            frames += sum(int(line.split()[1]) for line in status
+                                          if line.startswith("voluntary_ctxt_switches"))
         except OSError:
             pass
         stack.extend(children.get(one, []))
-    return total
+    return seconds, woken, frames
 
 
 def browser_cpu(browser, seconds):
-    """The browser's share of a core over `seconds`, every process of it."""
-    before, began = tree_cpu_seconds(browser.process.pid), time.monotonic()
+    """The browser's share of a core over `seconds`, every process of it, with its wake-ups
+    a second and those of the renderer's compositor."""
+    before, began = tree_threads(browser.process.pid), time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (tree_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - began)
+    after, took = tree_threads(browser.process.pid), time.monotonic() - began
+    return (100.0 * (after[0] - before[0]) / took, (after[1] - before[1]) / took, (after[2] - before[2]) / took)
+
+
+# Either page, the empty one and ours, has a burst of the browser's own housekeeping (its
+# garbage collector, its caches' writes) some 15 to 30 s after it starts or after the page's
+# last work: each is taken over its first window and again once that is over.
+SETTLE = 30.0
+
+
+def at_rest(browser, seconds):
+    """The browser's figures over its first window from now and over a window after SETTLE."""
+    time.sleep(1.0)
+    first = browser_cpu(browser, seconds)
+    time.sleep(max(0.0, SETTLE - 1.0 - seconds))
+    return first, browser_cpu(browser, seconds)
 
 
 def page_figures(rounds, seconds):
@@ -512,12 +537,12 @@ def page_figures(rounds, seconds):
             try:
                 # The empty page first: a renderer that a later navigation ends takes its time
                 # out of the sum.
-                time.sleep(1.0)
-                empty.append(browser_cpu(browser, seconds))
+                empty.append(at_rest(browser, seconds))
                 page = Page(browser, server.url + "?idle")
                 test_page.to_menu(page)
-                time.sleep(1.0)
-                menu.append(browser_cpu(browser, seconds))
+                menu.append(at_rest(browser, seconds))
+                if page.js("document.activeElement.id") != "keys":
+                    print("  (the keys' box lost the focus at the menu: this round is a blurred page's)")
             finally:
                 browser.close()
     finally:
@@ -530,11 +555,22 @@ def print_page(figures, seconds):
         print("  (the page is not built: scripts/web.sh build)")
         return
     menu, empty = figures
+
+    def median(runs, window, at):
+        return statistics.median(run[window][at] for run in runs)
+
+    def each(runs, window):
+        return " ".join("%.3f" % run[window][0] for run in runs)
     print(ROW % ("the page at the menu, nothing drawn, %% of a core, %d x %.0f s" % (len(menu), seconds),
                  "the page", "empty", "", "goal"))
-    print(ROW % ("  headless Chromium, every process", "%.3f" % statistics.median(menu),
-                 "%.3f" % statistics.median(empty), "", "at most 0.1 %%   page %s, empty %s" % (
-                     " ".join("%.3f" % v for v in menu), " ".join("%.3f" % v for v in empty))))
+    for window, name in ((1, "from %.0f s at rest" % SETTLE), (0, "its first %.0f s" % seconds)):
+        print(ROW % ("  headless Chromium, every process, " + name, "%.3f" % median(menu, window, 0),
+                     "%.3f" % median(empty, window, 0), "", "at most 0.1 %%   page %s, empty %s" % (
+                         each(menu, window), each(empty, window))))
+        print(ROW % ("    wake-ups a second, every thread", "%.1f" % median(menu, window, 1),
+                     "%.1f" % median(empty, window, 1), "", ""))
+        print(ROW % ("    the renderer's compositor's wake-ups a second", "%.1f" % median(menu, window, 2),
+                     "%.1f" % median(empty, window, 2), "", "a blinking caret: about 10"))
 
 
 def main():

@@ -309,13 +309,41 @@ class Ends(unittest.TestCase):
         self.assertEqual(page.js("zyphgenPage.exitCode"), 5)
         self.assertEqual(page.js("document.querySelectorAll('#files a').length"), 0)
 
-    def test_menu_waits_without_frames_or_timers(self):
+    def test_menu_waits_without_frames_timers_or_repaints_and_keeps_the_keys(self):
         page = fresh_page()
         to_menu(page)
-        time.sleep(0.2)
+        time.sleep(0.5)
         frames = page.js("zyphgenPage.frames")
-        time.sleep(1.0)
+        # The key box's caret, unseen, blinking would have the compositor take a new picture
+        # at each of its turns, two a second.
+        self.assertLessEqual(layer_trees_shown(page, 2.5), 1)
         self.assertEqual(page.js("zyphgenPage.frames"), frames)
+        # Still the box that takes the keys, a soft keyboard's text among them.
+        self.assertEqual(page.js("document.activeElement.id"), "keys")
+        page.insert_text("4")
+        deadline = time.monotonic() + 5
+        while not vga.wrong_cells(page.pixels().rgb, "2-menu.xb"):
+            self.assertLess(time.monotonic(), deadline, "the menu stayed after a soft keyboard's 4")
+            time.sleep(0.02)
+
+
+def layer_trees_shown(page, seconds):
+    """How many new pictures of the page the compositor put up over `seconds`, from the
+    browser's own trace."""
+    b = page.b
+    b.events.clear()
+    b.call("Tracing.start", categories="devtools.timeline,disabled-by-default-devtools.timeline.frame",
+           transferMode="ReportEvents")
+    time.sleep(seconds)
+    b.call("Tracing.end")
+    deadline = time.monotonic() + 10
+    while not any(e.get("method") == "Tracing.tracingComplete" for e in b.events):
+        if time.monotonic() > deadline:
+            raise AssertionError("the browser's trace never ended")
+        b.call("Runtime.evaluate", expression="0")
+        time.sleep(0.05)
+    return sum(1 for e in b.events if e.get("method") == "Tracing.dataCollected"
+               for event in e["params"]["value"] if event.get("name") == "ActivateLayerTree")
 
 
 def drop_file(page, name, data):
