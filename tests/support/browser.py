@@ -54,34 +54,42 @@ class Browser:
                 ["--force-renderer-accessibility", "--window-position=0,0"]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True, env=env)
-        port = self._devtools_port()
-        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
-        page = next(t for t in targets if t["type"] == "page")
-        # The DevTools protocol speaks JSON in UTF-8; the client library checking every byte of
-        # every picture read back in Python would cost more than the rest of the test.
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True,
-                                              skip_utf8_validation=True)
-        self.next_id = 0
-        self.events = []
-        # A page that asks before it is left (beforeunload) is answered "leave", as a person
-        # moving on would, unless a test holds the dialogs to answer them itself.
-        self.dialogs = []
-        self.hold_dialogs = False
-        self._dialog_answers = 0
-        self.call("Page.enable")
-        self.call("Runtime.enable")
-        with open(PROBE, encoding="utf-8") as f:
-            self.call("Page.addScriptToEvaluateOnNewDocument", source=f.read())
-        if phone:
-            width, height = phone
-            self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
-                      mobile=True, screenOrientation={"type": "portraitPrimary" if height > width else
-                                                      "landscapePrimary", "angle": 0 if height > width else 90})
-            self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-            self.call("Emulation.setEmitTouchEventsForMouse", enabled=True, configuration="mobile")
-            self.call("Emulation.setUserAgentOverride", userAgent=PHONE_AGENT, platform="Linux armv8l",
-                      userAgentMetadata={"platform": "Android", "platformVersion": "14", "architecture": "",
-                                         "model": "Pixel 8", "mobile": True})
+        try:
+            port = self._devtools_port()
+            targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
+            page = next(t for t in targets if t["type"] == "page")
+            # The DevTools protocol speaks JSON in UTF-8; the client library checking every byte
+            # of every picture read back in Python would cost more than the rest of the test.
+            self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30,
+                                                  suppress_origin=True, skip_utf8_validation=True)
+            self.next_id = 0
+            self.events = []
+            # A page that asks before it is left (beforeunload) is answered "leave", as a person
+            # moving on would, unless a test holds the dialogs to answer them itself.
+            self.dialogs = []
+            self.hold_dialogs = False
+            self._dialog_answers = 0
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            with open(PROBE, encoding="utf-8") as f:
+                self.call("Page.addScriptToEvaluateOnNewDocument", source=f.read())
+            if phone:
+                width, height = phone
+                self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
+                          mobile=True, screenOrientation={"type": "portraitPrimary" if height > width else
+                                                          "landscapePrimary", "angle": 0 if height > width else 90})
+                self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+                self.call("Emulation.setEmitTouchEventsForMouse", enabled=True, configuration="mobile")
+                self.call("Emulation.setUserAgentOverride", userAgent=PHONE_AGENT, platform="Linux armv8l",
+                          userAgentMetadata={"platform": "Android", "platformVersion": "14", "architecture": "",
+                                             "model": "Pixel 8", "mobile": True})
+        except BaseException:
+            # A browser that never came up is not left running in its own session.
+            if getattr(self, "ws", None) is not None:
+                self.ws.close()
+            processes.stop(self.process)
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
 
     def _devtools_port(self):
         path = os.path.join(self.profile, "DevToolsActivePort")
