@@ -36,8 +36,10 @@ private:
     int saved_;
 };
 
-// About 10 ms at the output rate: the speaker's tone starts and stops within that.
-constexpr Uint16 kBufferFrames = 512;
+// About 21 ms at the output rate: SDL's audio thread wakes once a buffer, and at 512 frames
+// those wake-ups cost more than the mixing. The speaker's tone starts at the next buffer,
+// within the time a key's echo takes to show on a terminal.
+constexpr Uint16 kBufferFrames = 1024;
 
 // What the device takes after the ramp before it may close: the sound server holds about two
 // buffers of ours, and the ramp has reached the speaker once those have gone out behind it.
