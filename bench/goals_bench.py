@@ -200,24 +200,20 @@ def throttled_reader(pipe, rate, stop):
         taken += len(data)
 
 
-def xmp_pulse_window(module, seconds, server):
-    proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "pulseaudio", module],
-                            env=dict(os.environ, **server.env), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(1.0)
-        return window(proc.pid, seconds, time.sleep)
-    finally:
-        proc.kill()
-        proc.wait()
-
-
-def xmp_window(module, seconds, rate=48000 * 4):
-    proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000", "-d", "file", "-o", "-", module],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def xmp_window(module, seconds, rate=48000 * 4, server=None):
+    """xmp's CPU over a window: mixing to a pipe read at `rate` bytes a second, or playing
+    through the PulseAudio `server`."""
+    if server:
+        argv, env, out = ["-d", "pulseaudio", module], dict(os.environ, **server.env), subprocess.DEVNULL
+    else:
+        argv, env, out = ["-d", "file", "-o", "-", module], None, subprocess.PIPE
+    proc = subprocess.Popen(["xmp", "-q", "-l", "-f", "48000"] + argv, env=env, stdin=subprocess.DEVNULL,
+                            stdout=out, stderr=subprocess.DEVNULL)
     stop = threading.Event()
-    reader = threading.Thread(target=throttled_reader, args=(proc.stdout.fileno(), rate, stop), daemon=True)
-    reader.start()
+    reader = None
+    if not server:
+        reader = threading.Thread(target=throttled_reader, args=(proc.stdout.fileno(), rate, stop), daemon=True)
+        reader.start()
     try:
         time.sleep(1.0)
         return window(proc.pid, seconds, time.sleep)
@@ -225,8 +221,9 @@ def xmp_window(module, seconds, rate=48000 * 4):
         stop.set()
         proc.kill()
         proc.wait()
-        reader.join(1)
-        proc.stdout.close()
+        if reader:
+            reader.join(1)
+            proc.stdout.close()
 
 
 def thread_wakes(pid):
@@ -285,7 +282,7 @@ def music_figures(maker, rounds, seconds):
             try:
                 for _ in range(rounds):
                     pulse_ours.append(zyphgen_window(folder, seconds, dict(server.env, SDL_AUDIODRIVER="pulseaudio")))
-                    pulse_theirs.append(xmp_pulse_window(module, seconds, server))
+                    pulse_theirs.append(xmp_window(module, seconds, server=server))
             finally:
                 server.close()
         return ours, theirs, paced, threads, pulse_ours, pulse_theirs
