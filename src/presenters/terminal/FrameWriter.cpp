@@ -354,10 +354,9 @@ void FrameWriter::AppendPaletteChanges(const Frame& next, bool full, std::uint16
     }
 }
 
-std::uint16_t FrameWriter::PaletteEntriesShown(const Frame& next) const {
+std::uint16_t FrameWriter::PaletteEntriesShown(const Looks& looks) const {
     std::uint16_t used = 0;
-    for (const FrameCell& cell : next.cells) {
-        const CellLook look = LookOf(cell);
+    for (const CellLook& look : looks) {
         used = static_cast<std::uint16_t>(used | 1u << look.bg);
         if (look.fg != CellLook::kAnyColour) used = static_cast<std::uint16_t>(used | 1u << look.fg);
     }
@@ -543,7 +542,7 @@ void FrameWriter::PaintByColours(const Looks& looks, Painting& p, std::string& o
     steppedOver_.clear();
 }
 
-void FrameWriter::ClearScreen(const Frame& next, Painting& p, std::string& out) {
+void FrameWriter::ClearScreen(const Looks& looks, Painting& p, std::string& out) {
     // The blanks' commonest background (of the first few seen), if the screen has enough of
     // them to pay for the erase.
     constexpr int kWorthIt = 40;
@@ -554,8 +553,7 @@ void FrameWriter::ClearScreen(const Frame& next, Painting& p, std::string& out) 
     std::array<Tally, 16> tallies{};
     std::size_t kinds = 0;
     const Tally* best = nullptr;
-    for (const FrameCell& cell : next.cells) {
-        const CellLook look = LookOf(cell);
+    for (const CellLook& look : looks) {
         if (!IsBlank(look)) continue;
         std::size_t k = 0;
         while (k < kinds && tallies[k].blank.bg != look.bg) ++k;
@@ -587,7 +585,9 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     if (traits_.synchronizedOutput) Append(out, kBeginUpdate);
     if (full) Append(out, kResetAttributes);
     const std::size_t beforePalette = out.size();
-    if (PaletteMode()) AppendPaletteChanges(next, full, PaletteEntriesShown(next), out);
+    Looks looks;
+    for (std::size_t i = 0; i < looks.size(); ++i) looks[i] = LookOf(next.cells[i]);
+    if (PaletteMode()) AppendPaletteChanges(next, full, PaletteEntriesShown(looks), out);
     const std::size_t paletteEnd = out.size();
     // With autowrap off a glyph in the last column stays there: the cell at row 25, column 80
     // can be painted without the screen scrolling. The cursor is moved explicitly after any
@@ -595,10 +595,8 @@ void FrameWriter::Render(const Frame& next, std::string& out) {
     Append(out, kAutowrapOff);
 
     Painting painting;  // the previous frame ended with SGR 0
-    if (full) ClearScreen(next, painting, out);
+    if (full) ClearScreen(looks, painting, out);
     const bool whole = full && !painting.painted;
-    Looks looks;
-    for (std::size_t i = 0; i < looks.size(); ++i) looks[i] = LookOf(next.cells[i]);
     CollectRuns(looks, whole);
     {
         // Painted both ways; the shorter goes.

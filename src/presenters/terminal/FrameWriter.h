@@ -107,8 +107,8 @@ private:
     // start, the screen erased to its commonest blank where that pays; the runs that differ
     // from what the terminal shows (all cells when `whole`); then those runs painted twice,
     // row after row and colour after colour, and the shorter kept.
-    std::uint16_t PaletteEntriesShown(const Frame& next) const;
-    void ClearScreen(const Frame& next, Painting& p, std::string& out);
+    std::uint16_t PaletteEntriesShown(const Looks& looks) const;
+    void ClearScreen(const Looks& looks, Painting& p, std::string& out);
     void CollectRuns(const Looks& looks, bool whole);
     void PaintByRows(const Looks& looks, Painting& p, std::string& out);
     void PaintByColours(const Looks& looks, Painting& p, std::string& out);
