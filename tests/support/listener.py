@@ -82,7 +82,10 @@ class Desk:
             self.log = os.path.join(self.home, "orca.log")
             self._wait_for(lambda: os.path.exists(self.log) and self.said_since(0), "Orca's first words")
             inside = self._inside()
-            self.browser = Browser(desk=(["nsenter", "--target", str(inside), "--pid", "--mount", "--"], self.env))
+            # Entering a mount namespace puts a process at that namespace's own root: --root and
+            # --wd keep the desk's, which in a chroot (a fresh debootstrap system) is the chroot.
+            enter = ["nsenter", "--target", str(inside), "--pid", "--mount", "--root", "--wd", "--"]
+            self.browser = Browser(desk=(enter, self.env))
         except Exception:
             self.close()
             raise
