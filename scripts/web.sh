@@ -34,23 +34,29 @@ if [ ! -f "$stamp" ]; then
 import os, re, sys
 folder = sys.argv[1]
 
-def patch(name, pattern, replacement, what):
+def patch(name, what, *forms):
+    """`forms`: (pattern, replacement) for each libxmp release's text (Debian 12 has 4.5,
+    Debian 13 4.6); the first that matches once is taken."""
     path = os.path.join(folder, name)
     text = open(path).read()
-    text, count = re.subn(pattern, replacement, text, flags=re.S)
-    if count != 1:
-        sys.exit("libxmp's %s is not where it was: %s" % (what, path))
-    open(path, "w").write(text)
+    for pattern, replacement in forms:
+        patched, count = re.subn(pattern, replacement, text, flags=re.S)
+        if count == 1:
+            open(path, "w").write(patched)
+            return
+    sys.exit("libxmp's %s is not where it was: %s" % (what, path))
 
-patch("format.c", r"(format_loaders\[NUM_FORMATS \+ 2\] = \{).*?(\n\};)",
-      r"\1\n\t&libxmp_loader_mod,\n\t&libxmp_loader_flt,\n\tNULL\2", "format table")
+patch("format.c", "format table", (r"(format_loaders\[NUM_FORMATS \+ 2\] = \{).*?(\n\};)",
+      r"\1\n\t&libxmp_loader_mod,\n\t&libxmp_loader_flt,\n\tNULL\2"))
 # The linear mixers alone: the filtered slots take the plain ones (a voice is marked filtered
 # only under the filter quirk, which no MOD loader sets), spline takes linear.
-patch("mixer.c", r"(static MIX_FP linear_mixers\[\] = \{.*?)_filter,(.*?)_filter,(.*?)_filter,(.*?)_filter(\n)",
-      r"\1,\2,\3,\4\5", "linear mixer table")
-patch("mixer.c", r"static MIX_FP spline_mixers\[\] = \{.*?\n\};\n", "", "spline mixer table")
-patch("mixer.c", r"mixerset = spline_mixers;", "mixerset = linear_mixers;", "spline mixer choice")
-patch("common.h", r"\n#define LIBXMP_PAULA_SIMULATOR\n", "\n", "Amiga 500 switch")
+patch("mixer.c", "linear mixer table",
+      (r"(static MIX_FP linear_mixers\[\] = \{.*?)_filter,(.*?)_filter,(.*?)_filter,(.*?)_filter(\n)",
+       r"\1,\2,\3,\4\5"),
+      (r"LIST_MIX_FUNCTIONS\(linear_filter\)", "LIST_MIX_FUNCTIONS(linear)"))
+patch("mixer.c", "spline mixer table", (r"static (const )?MIX_FP spline_mixers\[\] = \{.*?\n\};\n", ""))
+patch("mixer.c", "spline mixer choice", (r"mixerset = spline_mixers;", "mixerset = linear_mixers;"))
+patch("common.h", "Amiga 500 switch", (r"\n#define LIBXMP_PAULA_SIMULATOR\n", "\n"))
 PATCH
   (cd "$src" &&
     emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static \
