@@ -1,9 +1,9 @@
 #include "sound/ModuleDriver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
+#include "os/Clock.h"
 #include "sound/ModuleFormat.h"
 
 namespace sound {
@@ -31,11 +31,7 @@ ModuleDriver::ModuleDriver(pc::DosFiles& dos, std::unique_ptr<ModulePlayer> play
       soundBlaster_(std::move(soundBlaster)),
       silent_(silent ? std::move(silent) : std::make_unique<SilentOutput>()),
       memory_(dosMemory),
-      clock_([]() -> std::int64_t {
-          return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now().time_since_epoch())
-              .count();
-      }) {
+      clock_([]() -> std::int64_t { return static_cast<std::int64_t>(os::MonotonicMicroseconds()) * 1000; }) {
     for (auto& v : volumes_) v = 255;
 }
 

@@ -46,7 +46,7 @@ public:
     bool PlayTone(unsigned hz) override;
 
     // Where the switches of the tone take their times from, in nanoseconds (by default the
-    // steady clock); a test's own clock lays them out as it likes.
+    // host's monotonic clock); a test's own clock lays them out as it likes.
     using Clock = std::int64_t (*)();
     void UseClock(Clock clock) { clock_ = clock; }
 
