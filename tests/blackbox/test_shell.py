@@ -30,10 +30,12 @@ class ShellScreens(unittest.TestCase):
             for row, text in [(14, "[ 1 ]  member application"), (16, "[ 2 ]  support sites app."),
                               (18, "[ 3 ]  modding requests"), (20, "[ 4 ]  information")]:
                 self.assertEqual(s.text(16, row, len(text)), text)
-            self.assertEqual(s.text(1, 1, 32), "......zyph.applic8ion.gener8or..")
+            # The dark grey heading shows last in a fade-in: until its colour leaves the black,
+            # the terminal is sent blanks there.
+            s.wait_text(1, 1, "......zyph.applic8ion.gener8or..")
             s.send("4")
             s.wait_text(22, 19, "..join the bbs revolution, apply for zyph..")
-            self.assertEqual(s.text(59, 1, 22), ".zyph.information.page")
+            s.wait_text(59, 1, ".zyph.information.page")
             s.send(" ")
             s.wait_text(16, 14, "[ 1 ]  member application")
             s.send("x")
